@@ -1,0 +1,11 @@
+// The exported functions of DA3ZOR.dll (stdcall, undecorated names through DA3ZOR.def).
+#pragma once
+#include <cstdint>
+
+#include "api/font_request.h"
+#include "query/font_description.h"
+
+#define GX_EXPORT extern "C" int32_t __stdcall
+
+GX_EXPORT gxGetCapabilities(uint32_t* type1ManagerVersion);
+GX_EXPORT gxDeletePartialDBFont(const char* familyName, uint32_t formatMask, uint32_t weight, uint32_t italic);

@@ -1,0 +1,49 @@
+// Text helpers: the code-page services that pure code is handed, and bounded copies.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// What pure code needs of the system's ANSI code page. The library passes the
+// system's own (CharLowerA, WideCharToMultiByte with CP_ACP); native builds pass
+// code-page 1252 stand-ins.
+struct TextCodec {
+  // Lower-cases length bytes of text in place.
+  void (*lowerInPlace)(char* text, size_t length);
+  // Converts count UTF-16 code units to ANSI text, NUL-terminated, in out (outSize bytes).
+  // Characters the code page lacks become its default character. False when the
+  // converted text and its NUL do not fit; out is then left as it was.
+  bool (*fromUtf16)(const uint16_t* units, size_t count, char* out, size_t outSize);
+};
+
+// Code page 1252 stand-in (native builds, fuzzers).
+const TextCodec& Cp1252Codec();
+
+// Copies at most maxChars characters of text (stopping at its NUL) into out and
+// NUL-terminates; out must hold maxChars + 1 bytes. Returns the length copied.
+inline size_t CopyText(char* out, const char* text, size_t maxChars) {
+  size_t n = 0;
+  if (text)
+    while (n < maxChars && text[n]) {
+      out[n] = text[n];
+      ++n;
+    }
+  out[n] = 0;
+  return n;
+}
+
+// Length of a text held in a fixed field, without reading past the field.
+inline size_t FieldLength(const char* field, size_t fieldSize) {
+  const void* nul = std::memchr(field, 0, fieldSize);
+  return nul ? size_t(static_cast<const char*>(nul) - field) : fieldSize;
+}
+
+// ASCII-only case-insensitive comparison of two texts (the C locale's _stricmp).
+inline int CompareTextAsciiNoCase(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    unsigned ca = static_cast<unsigned char>(*a), cb = static_cast<unsigned char>(*b);
+    if (ca >= 'A' && ca <= 'Z') ca += 32;
+    if (cb >= 'A' && cb <= 'Z') cb += 32;
+    if (ca != cb || ca == 0) return int(ca) - int(cb);
+  }
+}

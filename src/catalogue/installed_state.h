@@ -1,0 +1,5 @@
+// The installed-state refresh: brings the catalogue's installed flags in step with
+// the faces Windows lists.
+#pragma once
+
+void RefreshInstalledState();

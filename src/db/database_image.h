@@ -1,0 +1,50 @@
+// The font database as a value: records and string block. Parsing, compaction,
+// sorting and serialisation are pure code over bytes (they build natively too).
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "base/byte_source.h"
+#include "base/text.h"
+#include "db/records.h"
+
+constexpr uint32_t kFormatVersion = 0x20000;
+constexpr uint32_t kHeaderSize = 24;
+constexpr uint32_t kRecordSize = 98;
+
+struct DatabaseImage {
+  std::vector<FontRecord> records;
+  std::vector<uint8_t> strings;  // the string block; byte 0 belongs to no record
+};
+
+// The 25-byte empty database file.
+std::vector<uint8_t> EmptyDatabaseBytes();
+
+// Reads a database file through source: the 24-byte header, the record block at
+// RecordBlockOffset and the string block at StringBlockOffset, each read exactly.
+// Then RecordIndex = position and SystemListed = 0. False (image empty) on any failure.
+bool ParseDatabase(const ByteSource& source, DatabaseImage* image);
+
+// Drops records with FamilyKey 0 or Discarded and rebuilds the string block with
+// exactly the strings of the kept records. A record whose strings reach outside the
+// old block keeps only the bytes inside it (the rest reads as zeros).
+void CompactImage(DatabaseImage* image);
+
+// Sort order of the write-back.
+int CompareRecords(const FontRecord& a, const FontRecord& b);
+void SortImage(DatabaseImage* image);  // sorts and renumbers
+
+// The file bytes for the image as it stands (header with writeTime, records, strings).
+std::vector<uint8_t> SerialiseImage(const DatabaseImage& image, uint32_t writeTime);
+
+// FamilyKey of text, lower-cased through codec. 0 for an empty text.
+uint32_t ComputeFamilyKey(const char* text, const TextCodec& codec);
+
+// Safe views of a record's strings: pointer and length inside the block, or
+// an empty view when the reference lies outside it.
+struct StringView {
+  const char* data;
+  uint32_t length;
+};
+StringView RecordNames(const DatabaseImage& image, const FontRecord& record);
+StringView RecordPath(const DatabaseImage& image, const FontRecord& record);

@@ -1,0 +1,32 @@
+#include "install/type1_bridge.h"
+
+#include "base/result_codes.h"
+#include "sys/handles.h"
+
+namespace {
+// Loads atmlib.dll, calls its function name with args, frees it again.
+template <typename... Args>
+int32_t CallAtm(const char* name, int32_t missing, Args... args) {
+  UniqueModule module(Sys.LoadLibraryA("atmlib.dll"));
+  if (!module) return missing;
+  using Fn = int32_t(WINAPI*)(Args...);
+  FARPROC proc = Sys.GetProcAddress(module.Get(), name);
+  if (!proc) return missing;
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(proc))(args...);
+}
+}  // namespace
+
+int32_t AtmProperlyLoaded() { return CallAtm("ATMProperlyLoaded", result::Missing); }
+int32_t AtmGetVersion() { return CallAtm("ATMGetVersion", 0); }
+int32_t AtmFinish() { return CallAtm("ATMFinish", result::Missing); }
+int32_t AtmGetFontPaths(const AtmFaceSpec* face, AtmPathAnswer* answer) {
+  return CallAtm("ATMGetFontPathsA", result::Missing, face, answer);
+}
+int32_t AtmAddFont(const char* familyName, uint32_t flags, const char* firstFile, const char* outlineFile) {
+  return CallAtm("ATMAddFontA", result::Missing, familyName, flags, firstFile, outlineFile);
+}
+int32_t AtmRemoveFont(const char* familyName, uint32_t flags) {
+  return CallAtm("ATMRemoveFontA", result::Missing, familyName, flags);
+}
+int32_t AtmBeginFontChange() { return CallAtm("ATMBeginFontChange", result::Missing); }
+int32_t AtmEndFontChange() { return CallAtm("ATMEndFontChange", result::Missing); }

@@ -1,0 +1,74 @@
+#include "sys/files.h"
+
+bool FindFileEntry(const char* path, WIN32_FIND_DATAA* entry) {
+  UniqueFind find(Sys.FindFirstFileA(path, entry));
+  return find.Valid();
+}
+
+UniqueFile OpenForReading(const char* path) {
+  return UniqueFile(Sys.CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+bool FileSizeOf(HANDLE file, uint32_t* size) {
+  DWORD high = 0;
+  DWORD low = Sys.GetFileSize(file, &high);
+  if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return false;
+  *size = low;
+  return true;
+}
+
+namespace {
+bool ReadFileAt(void* context, uint32_t offset, void* out, uint32_t count, uint32_t* got) {
+  HANDLE file = *static_cast<const HANDLE*>(context);
+  *got = 0;
+  LONG high = 0;
+  if (Sys.SetFilePointer(file, static_cast<LONG>(offset), &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
+      GetLastError() != NO_ERROR)
+    return false;
+  DWORD read = 0;
+  if (!Sys.ReadFile(file, out, count, &read, nullptr)) return false;
+  *got = read;
+  return true;
+}
+
+void LowerSystem(char* text, size_t length) {
+  if (length) Sys.CharLowerBuffA(text, static_cast<DWORD>(length));
+}
+
+bool FromUtf16System(const uint16_t* units, size_t count, char* out, size_t outSize) {
+  if (count == 0) {
+    if (outSize < 1) return false;
+    out[0] = 0;
+    return true;
+  }
+  // Convert into a scratch area first so that out stays as it was when the text does not fit.
+  char scratch[1024];
+  if (count > 256 || outSize > sizeof scratch) return false;
+  wchar_t wide[256];
+  for (size_t i = 0; i < count; ++i) wide[i] = static_cast<wchar_t>(units[i]);
+  int n = Sys.WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(count), scratch,
+                                  static_cast<int>(sizeof scratch), nullptr, nullptr);
+  if (n <= 0 || size_t(n) + 1 > outSize) return false;
+  for (int i = 0; i < n; ++i) out[i] = scratch[i];
+  out[n] = 0;
+  return true;
+}
+
+const TextCodec kSystemCodec = {LowerSystem, FromUtf16System};
+}  // namespace
+
+ByteSource FileByteSource(const HANDLE* file, uint32_t size) {
+  ByteSource source;
+  source.context = const_cast<HANDLE*>(file);
+  source.readAt = ReadFileAt;
+  source.size = size;
+  return source;
+}
+
+bool WriteAll(HANDLE file, const void* data, uint32_t count) {
+  DWORD written = 0;
+  return Sys.WriteFile(file, data, count, &written, nullptr) && written == count;
+}
+
+const TextCodec& SystemCodec() { return kSystemCodec; }

@@ -1,0 +1,42 @@
+#include "common/wine_paths.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+
+std::string WinePath(const std::string& linuxPath) {
+  std::string out = "Z:";
+  for (char c : linuxPath) out += (c == '/') ? '\\' : c;
+  return out;
+}
+
+std::string FixturePath(const std::string& name) { return WinePath(std::string(DA3ZOR_FIXTURE_DIR) + "/" + name); }
+
+std::string MakeTempFolder(const std::string& hint) {
+  static std::atomic<int> counter{0};
+  CreateDirectoryA("C:\\tmp", nullptr);
+  for (;;) {
+    std::string path = "C:\\tmp\\" + hint + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(counter++);
+    if (CreateDirectoryA(path.c_str(), nullptr)) return path;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return path;
+  }
+}
+
+bool WriteBytes(const std::string& path, const void* data, size_t size) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(data, 1, size, f) == size;
+  return std::fclose(f) == 0 && ok;
+}
+
+bool ReadBytes(const std::string& path, std::string* data) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  data->clear();
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data->append(buf, n);
+  std::fclose(f);
+  return true;
+}

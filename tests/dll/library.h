@@ -1,0 +1,37 @@
+// The real DA3ZOR.dll, loaded for one test and freed afterwards, so each test
+// starts from a fresh library state (process detach runs on FreeLibrary).
+#pragma once
+#include <windows.h>
+
+#include <stdexcept>
+#include <string>
+
+class Library {
+ public:
+  Library();
+  ~Library();
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
+
+  // The export of that name as a function of type Fn (stdcall); throws when missing.
+  template <typename Fn>
+  Fn Get(const char* name) const {
+    FARPROC p = GetProcAddress(module_, name);
+    if (!p) throw std::runtime_error(std::string("missing export ") + name);
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(p));
+  }
+  HMODULE Module() const { return module_; }
+  void Unload();
+
+ private:
+  HMODULE module_;
+};
+
+// Export signatures.
+using GxGetCapabilities = int(WINAPI*)(unsigned*);
+using GxDeletePartialDBFont = int(WINAPI*)(const char*, unsigned, unsigned, unsigned);
+using GxGetFontData = int(WINAPI*)(const char*, int, void*);
+using GxGetTotalFileSize = int(WINAPI*)(const char*, unsigned*);
+
+// The library's own database in this prefix.
+std::string OwnDatabasePath();

@@ -1,0 +1,14 @@
+#include "fontfile/vendor_table.h"
+
+#include "api/library_state.h"
+#include "resources/string_ids.h"
+#include "sys/files.h"
+
+VendorNames LoadVendorNames() {
+  VendorNames vendors = {};
+  for (int n = 1; n <= kVendorCount; ++n)
+    LoadLibraryString(string_id::VendorBase + n, vendors.names[n - 1], sizeof vendors.names[n - 1]);
+  return vendors;
+}
+
+SystemReaderEnv::SystemReaderEnv() : vendors(LoadVendorNames()), env{&SystemCodec(), &vendors} {}

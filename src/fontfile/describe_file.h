@@ -1,0 +1,9 @@
+// Describing a font file named by path (gxGetFontData).
+#pragma once
+#include <cstdint>
+
+#include "query/font_description.h"
+
+// Identifies the file, reads it with the reader of its format and fills out:
+// 0, -301 (not a font path), -302 (unreadable or unsupported), or the filler's code.
+int32_t DescribeFontFile(const char* path, int32_t level, FontDescription* out);

@@ -1,0 +1,148 @@
+#include <cstring>
+
+#include "api/library_state.h"
+#include "base/fault.h"
+#include "base/result_codes.h"
+#include "base/text.h"
+#include "db/font_database.h"
+#include "query/describe.h"
+#include "resources/string_ids.h"
+#include "sys/handles.h"
+
+namespace {
+
+constexpr DWORD kPsOpenType = 0x20000;      // NTM_PS_OPENTYPE
+constexpr DWORD kTtOpenType = 0x40000;      // NTM_TT_OPENTYPE
+constexpr DWORD kMultipleMaster = 0x80000;  // NTM_MULTIPLEMASTER
+constexpr DWORD kType1 = 0x100000;          // NTM_TYPE1
+constexpr DWORD kTrueTypeFontType = 4;      // TRUETYPE_FONTTYPE
+
+// Copies a text field up to and including its NUL, never more than the field holds;
+// the bytes after the NUL stay as they were.
+void CopyField(char* out, const char* text, size_t size) {
+  size_t n = FieldLength(text, size);
+  std::memcpy(out, text, n);
+  if (n < size) out[n] = 0;
+}
+
+// Whether a listed face is of the wanted format; 0 wants any.
+bool FaceHasFormat(uint8_t wanted, DWORD fontType, DWORD ntmFlags) {
+  switch (wanted) {
+    case 0: return true;
+    case format_code::OpenTypePS: return (ntmFlags & kPsOpenType) != 0;
+    case format_code::OpenTypeTT: return (ntmFlags & kTtOpenType) != 0;
+    case format_code::Type1MultipleMaster:
+    case format_code::Type1Pss: return (ntmFlags & kMultipleMaster) != 0;
+    case format_code::Type1: return (ntmFlags & kType1) != 0;
+    case format_code::TrueType: return fontType == kTrueTypeFontType;
+    default: return false;
+  }
+}
+
+struct FaceQuery {
+  uint32_t weight;
+  bool italic;
+  uint8_t format;
+  bool found;
+};
+
+int CALLBACK AcceptListedFace(const LOGFONTA* font, const TEXTMETRICA* metrics, DWORD fontType, LPARAM param) {
+  auto* query = reinterpret_cast<FaceQuery*>(param);
+  // No exception may unwind through GDI: a fault ends the enumeration without a match.
+  return Guarded<int>(0, [&] {
+    if (!font || !metrics) return 1;
+    // EnumFontFamiliesExA hands a NEWTEXTMETRICEXA behind the TEXTMETRICA pointer.
+    const auto* extended = reinterpret_cast<const NEWTEXTMETRICEXA*>(metrics);
+    if (!FaceHasFormat(query->format, fontType, extended->ntmTm.ntmFlags)) return 1;
+    if (query->weight != 0 && static_cast<uint32_t>(font->lfWeight) != query->weight) return 1;
+    if ((font->lfItalic != 0) != query->italic) return 1;
+    query->found = true;
+    return 0;
+  });
+}
+
+void FillBasicPart(FontDescription* out, const FontRecord& source, bool liveCheck) {
+  CopyField(out->FamilyName, source.FamilyName, sizeof out->FamilyName);
+  out->FormatCode = source.FormatCode;
+  out->Italic = source.Italic;
+  out->Weight = source.Weight;
+  out->StyleClass = source.StyleClass;
+  out->MetricsChecksum = source.WidthChecksum + source.KernChecksum;  // wraps modulo 2^32
+  out->AverageWidth = source.AverageWidth;
+  std::memcpy(out->Panose, source.Panose, sizeof out->Panose);
+  for (int i = 0; i < 3; ++i) out->Coverage[i] = source.Coverage[i];
+  out->EmbeddingFlags = source.EmbeddingFlags;
+  out->RecordIndex = source.RecordIndex;
+  if (liveCheck) {
+    char family[sizeof source.FamilyName + 1];
+    CopyText(family, source.FamilyName, FieldLength(source.FamilyName, sizeof source.FamilyName));
+    out->Installed = IsFaceInstalled(family, source.Weight, source.Italic, source.FormatCode) ? 1 : 0;
+  } else {
+    out->Installed = source.SystemListed ? 1 : 0;
+  }
+}
+
+void FillExtendedPart(FontDescription* out, uint8_t formatCode, const FontFileRecord& working) {
+  CopyField(out->FullName, working.FullName, sizeof out->FullName);
+  CopyField(out->StyleName, working.StyleName, sizeof out->StyleName);
+  switch (formatCode) {
+    case format_code::Type1:
+    case format_code::Type1MultipleMaster:
+    case format_code::Type1Pss:
+    case format_code::OpenTypePS:
+      CopyField(out->FontFile, working.OutlinePath, sizeof out->FontFile);
+      CopyField(out->MetricsFile, working.FilePath, sizeof out->MetricsFile);
+      CopyField(out->ExtraFile, working.MultipleMasterPath, sizeof out->ExtraFile);
+      break;
+    case format_code::TrueType:
+    case 64:
+    case format_code::OpenTypeTT:
+      CopyField(out->FontFile, working.FilePath, sizeof out->FontFile);
+      out->MetricsFile[0] = 0;
+      out->ExtraFile[0] = 0;
+      break;
+    default:  // an unknown format has no files to name: the caller's bytes stay
+      break;
+  }
+  out->VendorName[0] = 0;
+  uint8_t vendor = working.Record.VendorIndex;
+  if (vendor != 0 && vendor != 255)
+    LoadLibraryString(string_id::VendorBase + vendor, out->VendorName, sizeof out->VendorName);
+}
+
+}  // namespace
+
+int IsFaceInstalled(const char* familyName, uint32_t weight, uint32_t italic, uint8_t formatCode) {
+  return Guarded<int>(0, [&] {
+    // An empty face name would make GDI list every family, and any of them could match.
+    if (!familyName || !familyName[0]) return 0;
+    LOGFONTA font;
+    std::memset(&font, 0, sizeof font);
+    font.lfCharSet = DEFAULT_CHARSET;
+    CopyText(font.lfFaceName, familyName, sizeof font.lfFaceName - 1);
+    FaceQuery query{weight, italic != 0, formatCode, false};
+    ScreenDC dc;
+    Sys.EnumFontFamiliesExA(dc.Get(), &font, AcceptListedFace, reinterpret_cast<LPARAM>(&query), 0);
+    return query.found ? 1 : 0;
+  });
+}
+
+int32_t FillFontDescription(int32_t level, FontDescription* out, const FontRecord* record, bool liveCheck,
+                            const FontFileRecord* file) {
+  if (!out || (!record && !file)) return result::NoRecord;
+  return Guarded<int32_t>(result::Fault, [&] {
+    FontFileRecord working;
+    std::memset(&working, 0, sizeof working);
+    const FontRecord* source = record;
+    if (record) {
+      // A record that cannot be expanded leaves the working record zeroed: empty texts.
+      if (level == 2) ExpandRecord(record->RecordIndex, &working);
+    } else {
+      std::memcpy(&working, file, sizeof working);
+      source = &working.Record;
+    }
+    FillBasicPart(out, *source, liveCheck);
+    if (level == 2) FillExtendedPart(out, source->FormatCode, working);
+    return result::Ok;
+  });
+}

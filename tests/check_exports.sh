@@ -6,9 +6,10 @@ dll=$1; expected=$2
 dump=$(i686-w64-mingw32-objdump -p "$dll")
 fail=0
 grep -q 'file format pei-i386' <<<"$(i686-w64-mingw32-objdump -f "$dll")" || { echo "not a PE32 i386 file"; fail=1; }
-# Export lines look like: "	[   2] +base[   3]  0000 gxDeletePartialDBFont"
+# "Ordinal Base N", then name lines "[   i] name" where the ordinal is N + i.
+base=$(sed -n "s/.*Ordinal Base[[:space:]]*\([0-9]*\).*/\1/p" <<<"$dump" | head -n 1)
 actual=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump" |
-  sed -n 's/.*+base\[ *\([0-9]*\)\] *[0-9a-f]* *\(.*\)$/\1 \2/p' | sort -n)
+  sed -n 's/^\s*\[ *\([0-9]*\)\] \(.*\)$/\1 \2/p' | awk -v b="${base:-0}" '{print $1 + b, $2}' | sort -n)
 want=$(grep -v '^#' "$expected" | sort -n)
 if [ "$actual" != "$want" ]; then
   echo "exports differ:"; diff <(echo "$want") <(echo "$actual") || true; fail=1

@@ -3,6 +3,7 @@
 // Pure code over a ByteSource; the Windows shell is truetype_file.h.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "base/byte_source.h"
 #include "db/records.h"

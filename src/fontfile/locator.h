@@ -1,0 +1,17 @@
+// Locating font files: the kind of font a path names and, for a Type 1 font, the
+// companion files (metrics ".pfm", outline ".pfb" or ".pss", multiple master ".mmm").
+#pragma once
+#include <cstdint>
+
+#include "db/records.h"
+
+// Fills FormatCode, FilePath, OutlinePath, MultipleMasterPath and OutlineInParentFolder.
+// path may be the record's own FilePath. The Type 1 search changes the process's
+// current directory. False when the path names no font the library can use.
+bool ClassifyFontPath(const char* path, FontFileRecord* record);
+
+// Copies path into FilePath and classifies it: 0, or -13 when it is not a font file.
+int32_t IdentifyFontFile(const char* path, FontFileRecord* record);
+
+// True when a directory search for path finds an entry that is not a folder.
+bool FileExists(const char* path);

@@ -1,0 +1,166 @@
+#include "fontfile/name_table.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "base/byte_reader.h"
+#include "fontfile/sfnt_reader.h"
+#include "fontfile/vendor.h"
+
+namespace {
+
+constexpr uint16_t kPlatformMacintosh = 1;
+constexpr uint16_t kPlatformWindows = 3;
+constexpr uint16_t kLanguageEnglishUS = 0x0409;
+constexpr size_t kMaxNoticeUnits = 126;
+constexpr size_t kMaxMacNoticeBytes = 126;
+
+struct NameRecord {
+  uint16_t platform, encoding, language, nameId, length, offset;
+};
+
+// A Macintosh name kept as it stands, in case the Windows names are incomplete.
+struct MacCopy {
+  bool present = false;
+  char text[64] = {};
+};
+
+struct NameWalk {
+  bool final[5] = {};  // indexed by name ID 1, 2, 4
+  int takenCount = 0;
+  bool noticeDone = false;
+  bool macSeen = false;
+  MacCopy macFamily, macStyle, macFull;
+};
+
+bool ReadRecords(const std::vector<uint8_t>& bytes, uint16_t count, std::vector<NameRecord>* records) {
+  ByteReader r(bytes.data(), bytes.size());
+  records->resize(count);
+  for (NameRecord& n : *records)
+    if (!r.U16BE(&n.platform) || !r.U16BE(&n.encoding) || !r.U16BE(&n.language) || !r.U16BE(&n.nameId) ||
+        !r.U16BE(&n.length) || !r.U16BE(&n.offset))
+      return false;
+  return true;
+}
+
+void CopyMacName(MacCopy* copy, const uint8_t* bytes, size_t length, size_t maxChars) {
+  if (copy->present) return;
+  const size_t n = length < maxChars ? length : maxChars;
+  if (n) std::memcpy(copy->text, bytes, n);
+  copy->text[n] = 0;
+  copy->present = true;
+}
+
+void ReplaceField(char* field, size_t fieldSize, const MacCopy& copy) {
+  if (!copy.present) return;
+  std::memset(field, 0, fieldSize);
+  CopyText(field, copy.text, fieldSize - 1);
+}
+
+void DetectVendor(const char* text, const ReaderEnv& env, FontFileRecord* record, NameWalk* walk) {
+  record->Record.VendorIndex = DetectVendorInText(text, *env.vendors);
+  walk->noticeDone = true;
+}
+
+void TakeMacintoshRecord(const NameRecord& n, const uint8_t* bytes, const ReaderEnv& env,
+                         FontFileRecord* record, NameWalk* walk) {
+  switch (n.nameId) {
+    case 0:
+      if (!walk->noticeDone) {
+        char notice[kMaxMacNoticeBytes + 1] = {};
+        const size_t len = n.length < kMaxMacNoticeBytes ? n.length : kMaxMacNoticeBytes;
+        if (len) std::memcpy(notice, bytes, len);
+        DetectVendor(notice, env, record, walk);
+      }
+      break;
+    case 1: walk->macSeen = true; CopyMacName(&walk->macFamily, bytes, n.length, 31); break;
+    case 2: walk->macSeen = true; CopyMacName(&walk->macStyle, bytes, n.length, 31); break;
+    case 4: walk->macSeen = true; CopyMacName(&walk->macFull, bytes, n.length, 63); break;
+    default: break;
+  }
+}
+
+void TakeWindowsRecord(const NameRecord& n, const uint8_t* bytes, bool preferred, const ReaderEnv& env,
+                       FontFileRecord* record, SfntReadState* state, NameWalk* walk) {
+  char* field = nullptr;
+  size_t fieldSize = 0;
+  switch (n.nameId) {
+    case 0:
+      if (!walk->noticeDone) {
+        char notice[kMaxNoticeUnits + 1] = {};
+        const size_t len = n.length < kMaxNoticeUnits * 2 ? n.length : kMaxNoticeUnits * 2;
+        ConvertNameString(notice, sizeof notice, bytes, len, *env.codec);
+        DetectVendor(notice, env, record, walk);
+      }
+      return;
+    case 1: field = record->Record.FamilyName; fieldSize = sizeof record->Record.FamilyName; break;
+    case 2: field = record->StyleName; fieldSize = sizeof record->StyleName; break;
+    case 4: field = record->FullName; fieldSize = sizeof record->FullName; break;
+    default: return;
+  }
+  if (walk->final[n.nameId]) return;
+  ConvertNameString(field, fieldSize, bytes, n.length, *env.codec);
+  if (n.nameId == 1) state->symbolEncoding = (n.encoding == 0);
+  if (preferred) {
+    walk->final[n.nameId] = true;
+    ++walk->takenCount;
+  }
+}
+
+bool NamesComplete(const FontFileRecord& record) {
+  return record.Record.FamilyName[0] && record.StyleName[0] && record.FullName[0];
+}
+
+}  // namespace
+
+bool ConvertNameString(char* field, size_t fieldSize, const uint8_t* bytes, size_t byteLength,
+                       const TextCodec& codec) {
+  const size_t units = byteLength / 2;
+  if (units >= fieldSize) return false;
+  uint16_t wide[256];
+  char text[256] = {};
+  if (units > sizeof wide / sizeof wide[0] || fieldSize > sizeof text) return false;
+  for (size_t i = 0; i < units; ++i) wide[i] = static_cast<uint16_t>((bytes[2 * i] << 8) | bytes[2 * i + 1]);
+  if (!codec.fromUtf16(wide, units, text, fieldSize)) return false;
+  std::memcpy(field, text, fieldSize);  // the NUL and zeros replace the former content
+  return true;
+}
+
+bool ReadNameTable(const ByteSource& file, uint32_t offset, uint32_t length, const ReaderEnv& env,
+                   FontFileRecord* record, SfntReadState* state) {
+  uint8_t header[6];
+  if (!ReadExactly(file, offset, header, sizeof header)) return false;
+  const uint16_t count = static_cast<uint16_t>((header[2] << 8) | header[3]);
+  const uint16_t stringOffset = static_cast<uint16_t>((header[4] << 8) | header[5]);
+
+  std::vector<uint8_t> recordBytes, storage;
+  std::vector<NameRecord> records;
+  const uint16_t storageSize = static_cast<uint16_t>((length & 0xFFFF) - stringOffset);
+  try {
+    if (!ReadWholeTable(file, offset + 6, uint32_t(count) * 12, &recordBytes)) return false;
+    if (!ReadWholeTable(file, offset + stringOffset, storageSize, &storage)) return false;
+    if (!ReadRecords(recordBytes, count, &records)) return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+
+  NameWalk walk;
+  for (size_t i = records.size(); i-- > 0;) {
+    if (walk.takenCount >= 3) break;
+    const NameRecord& n = records[i];
+    if (size_t(n.offset) + n.length > storage.size()) continue;
+    const uint8_t* bytes = storage.data() + n.offset;
+    if (n.platform == kPlatformMacintosh)
+      TakeMacintoshRecord(n, bytes, env, record, &walk);
+    else if (n.platform == kPlatformWindows && (n.language == 0 || n.language == kLanguageEnglishUS))
+      TakeWindowsRecord(n, bytes, n.language == 0, env, record, state, &walk);
+  }
+
+  if (NamesComplete(*record)) return true;
+  if (!walk.macSeen) return false;
+  ReplaceField(record->Record.FamilyName, sizeof record->Record.FamilyName, walk.macFamily);
+  ReplaceField(record->StyleName, sizeof record->StyleName, walk.macStyle);
+  ReplaceField(record->FullName, sizeof record->FullName, walk.macFull);
+  return NamesComplete(*record);
+}

@@ -1,0 +1,113 @@
+#include "fontfile/type1_file.h"
+
+#include <cstring>
+#include <vector>
+
+#include "api/library_state.h"
+#include "base/fault.h"
+#include "base/path.h"
+#include "base/result_codes.h"
+#include "base/text.h"
+#include "fontfile/pfb_notice.h"
+#include "fontfile/pfm_reader.h"
+#include "fontfile/vendor_table.h"
+#include "resources/string_ids.h"
+#include "sys/files.h"
+
+namespace {
+
+// Which file holds the metrics. A ".mmm" record is redirected to the ".pfm" beside it.
+bool ChooseMetricsFile(FontFileRecord* record) {
+  char path[kMaxPath];
+  CopyText(path, record->FilePath, FieldLength(record->FilePath, sizeof record->FilePath - 1));
+  if (FindTextNoCase(path, ".PFM") >= 0) return true;
+  if (!HasExtension(path, ".MMM")) return false;
+  PathParts parts;
+  if (!SplitPath(path, &parts)) return false;
+  return JoinPath(record->FilePath, parts.drive, parts.folder, parts.name, ".PFM");
+}
+
+// The whole file in memory; false when it cannot be opened, is shorter than
+// minimumSize or does not read completely. The file is closed on return.
+bool ReadWholeFile(const char* path, size_t minimumSize, std::vector<uint8_t>* bytes) {
+  UniqueFile file = OpenForReading(path);
+  if (!file) return false;
+  uint32_t size = 0;
+  if (!FileSizeOf(file.Get(), &size) || size < minimumSize) return false;
+  bytes->resize(size);
+  HANDLE handle = file.Get();
+  ByteSource source = FileByteSource(&handle, size);
+  return ReadExactly(source, 0, bytes->data(), size);
+}
+
+}  // namespace
+
+bool ReadType1Metrics(FontFileRecord* record) {
+  return Guarded(false, [&] {
+    if (!ChooseMetricsFile(record)) return false;
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(record->FilePath, kMinMetricsFileSize, &bytes)) return false;
+    SystemReaderEnv system;
+    MetricsParse parse;
+    if (!ParseType1Metrics(bytes.data(), bytes.size(), system.env, record, &parse)) return false;
+    // An Adobe notice in the metrics file says too little: the outline file's own
+    // notice names the foundry. No match there stays 255.
+    if (parse.vendorFromOutline) record->Record.VendorIndex = DetectVendorInOutlineFile(record->OutlinePath);
+    return true;
+  });
+}
+
+int32_t FindType1MetricsFile(const ENUMLOGFONTEXA* font, char* dest) {
+  dest[0] = 0;
+  return Guarded(result::Fault, [&]() -> int32_t {
+    // The installer lists fonts under their full names with spaces for hyphens.
+    char name[64];
+    const char* fullName = reinterpret_cast<const char*>(font->elfFullName);
+    CopyText(name, fullName, FieldLength(fullName, 63));
+    for (char* c = name; *c; ++c)
+      if (*c == '-') *c = ' ';
+
+    char keyName[256];
+    if (LoadLibraryString(string_id::Type1InstallerKey, keyName, sizeof keyName) <= 0) return result::Fault;
+    UniqueKey key;
+    if (Sys.RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyName, 0, KEY_QUERY_VALUE, key.Put()) != ERROR_SUCCESS)
+      return result::FileNotFound;
+
+    // A list of strings: a one-character type marker, then the metrics file's path.
+    constexpr DWORD kMaxValue = 1024;
+    char data[kMaxValue] = {};
+    DWORD size = kMaxValue;
+    if (Sys.RegQueryValueExA(key.Get(), name, nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size) !=
+        ERROR_SUCCESS)
+      return result::FileNotFound;
+    if (size > kMaxValue) size = kMaxValue;
+    if (size > 2) {
+      size_t length = FieldLength(data + 2, size - 2);
+      if (length > kMaxPath - 1) length = kMaxPath - 1;
+      std::memcpy(dest, data + 2, length);
+      dest[length] = 0;
+    }
+    return result::Ok;
+  });
+}
+
+uint8_t DetectVendorInOutlineFile(const char* path) {
+  return Guarded(kNoVendor, [&] {
+    char notice[kNoticeSize];
+    if (ReadNoticeText(path, notice) <= 0) return kNoVendor;
+    VendorNames vendors = LoadVendorNames();
+    return DetectVendorInText(notice, vendors);
+  });
+}
+
+int ReadNoticeText(const char* path, char dest[300]) {
+  dest[0] = 0;
+  return Guarded(0, [&] {
+    UniqueFile file = OpenForReading(path);
+    if (!file) return 0;
+    uint32_t size = 0;
+    if (!FileSizeOf(file.Get(), &size)) return 0;
+    HANDLE handle = file.Get();
+    return ExtractNoticeText(FileByteSource(&handle, size), dest);
+  });
+}

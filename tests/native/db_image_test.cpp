@@ -1,0 +1,331 @@
+// The database image: reading and writing the file format, compaction, sort order,
+// family keys and the bounded string accessors.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/byte_reader.h"
+#include "db/database_image.h"
+
+namespace {
+struct Face {
+  const char* family;
+  uint8_t code;
+  uint16_t weight;
+  uint8_t italic;
+  uint8_t flags;
+  const char* names;
+  const char* path;
+};
+
+// An image holding the faces, their strings back to back after the leading zero byte.
+DatabaseImage MakeImage(const std::vector<Face>& faces) {
+  DatabaseImage image;
+  image.strings.push_back(0);
+  for (const Face& f : faces) {
+    FontRecord r{};
+    std::strncpy(r.FamilyName, f.family, sizeof r.FamilyName - 1);
+    r.FormatCode = f.code;
+    r.Weight = f.weight;
+    r.Italic = f.italic;
+    r.Flags = f.flags;
+    r.FamilyKey = ComputeFamilyKey(f.family, Cp1252Codec());
+    r.StringOffset = static_cast<uint32_t>(image.strings.size());
+    r.NamesLength = static_cast<uint8_t>(std::strlen(f.names) + 1);
+    r.PathLength = static_cast<uint8_t>(std::strlen(f.path) + 1);
+    image.strings.insert(image.strings.end(), f.names, f.names + r.NamesLength);
+    image.strings.insert(image.strings.end(), f.path, f.path + r.PathLength);
+    r.RecordIndex = static_cast<uint16_t>(image.records.size());
+    image.records.push_back(r);
+  }
+  return image;
+}
+
+bool Parse(const std::vector<uint8_t>& bytes, DatabaseImage* image) {
+  MemoryBytes memory{bytes.data(), static_cast<uint32_t>(bytes.size())};
+  return ParseDatabase(MemorySource(&memory), image);
+}
+
+std::vector<uint8_t> Header(uint32_t version, uint32_t recordOffset, uint32_t recordSize, uint32_t stringOffset,
+                            uint32_t stringSize) {
+  std::vector<uint8_t> h(24, 0);
+  StoreU32LE(&h[0], version);
+  StoreU32LE(&h[4], recordOffset);
+  StoreU32LE(&h[8], recordSize);
+  StoreU32LE(&h[12], stringOffset);
+  StoreU32LE(&h[16], stringSize);
+  return h;
+}
+
+std::string Text(StringView v) { return std::string(v.data, v.length); }
+
+const std::vector<Face> kThreeFaces = {
+    {"Gara", 32, 700, 0, 0, "Gara Bold\tBold", "C:\\Fonts\\garab.ttf"},
+    {"Gara", 17, 400, 0, 0x20, "Gara-Regular", "D:\\Fonts\\PFM\\Gara.pfm"},
+    {"Myri", 18, 400, 1, 0, "Myri-MM", "C:\\psfonts\\pfm\\Myri.pfm"},
+};
+}  // namespace
+
+TEST(DatabaseImage, EmptyDatabaseIs25BytesAndReadsAsNoRecords) {
+  std::vector<uint8_t> bytes = EmptyDatabaseBytes();
+  std::vector<uint8_t> expected = Header(0x20000, 24, 0, 24, 1);
+  expected.push_back(0);
+  EXPECT_EQ(bytes, expected);
+  DatabaseImage image;
+  ASSERT_TRUE(Parse(bytes, &image));
+  EXPECT_TRUE(image.records.empty());
+  EXPECT_EQ(image.strings, std::vector<uint8_t>{0});
+}
+
+TEST(DatabaseImage, RoundTripIsByteExactAndClearsSystemListed) {
+  DatabaseImage image = MakeImage(kThreeFaces);
+  image.records[1].SystemListed = 1;
+  std::vector<uint8_t> bytes = SerialiseImage(image, 0x5F000000);
+  ASSERT_EQ(bytes.size(), 24 + 3 * 98 + image.strings.size());
+  uint32_t writeTime = 0;
+  ByteReader(&bytes[20], 4).U32LE(&writeTime);
+  EXPECT_EQ(writeTime, 0x5F000000u);
+
+  DatabaseImage back;
+  ASSERT_TRUE(Parse(bytes, &back));
+  ASSERT_EQ(back.records.size(), 3u);
+  EXPECT_EQ(back.records[1].SystemListed, 0);
+  image.records[1].SystemListed = 0;
+  EXPECT_EQ(SerialiseImage(back, 0x5F000000), SerialiseImage(image, 0x5F000000));
+}
+
+TEST(DatabaseImage, ReadingRenumbersRecordsByPosition) {
+  DatabaseImage image = MakeImage(kThreeFaces);
+  image.records[0].RecordIndex = 7;
+  image.records[2].RecordIndex = 7;
+  DatabaseImage back;
+  ASSERT_TRUE(Parse(SerialiseImage(image, 0), &back));
+  for (size_t i = 0; i < back.records.size(); ++i) EXPECT_EQ(back.records[i].RecordIndex, i);
+}
+
+TEST(DatabaseImage, BlocksAreReadFromTheirOffsets) {
+  // Strings first, then a gap, then the records: a layout of another writer.
+  DatabaseImage image = MakeImage(kThreeFaces);
+  std::vector<uint8_t> records(reinterpret_cast<uint8_t*>(image.records.data()),
+                               reinterpret_cast<uint8_t*>(image.records.data()) + 3 * 98);
+  uint32_t stringSize = static_cast<uint32_t>(image.strings.size());
+  uint32_t recordOffset = 24 + stringSize + 5;
+  std::vector<uint8_t> bytes = Header(0x20000, recordOffset, 3 * 98, 24, stringSize);
+  bytes.insert(bytes.end(), image.strings.begin(), image.strings.end());
+  bytes.insert(bytes.end(), 5, 0xEE);
+  bytes.insert(bytes.end(), records.begin(), records.end());
+  DatabaseImage back;
+  ASSERT_TRUE(Parse(bytes, &back));
+  ASSERT_EQ(back.records.size(), 3u);
+  EXPECT_EQ(back.strings, image.strings);
+  EXPECT_STREQ(back.records[2].FamilyName, "Myri");
+  EXPECT_EQ(Text(RecordNames(back, back.records[0])), std::string("Gara Bold\tBold", 15));
+}
+
+TEST(DatabaseImage, DamagedHeadersAndBlocksAreRefused) {
+  std::vector<uint8_t> good = SerialiseImage(MakeImage(kThreeFaces), 0);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"empty file", {}});
+  cases.push_back({"header of 23 bytes", std::vector<uint8_t>(good.begin(), good.begin() + 23)});
+  std::vector<uint8_t> v1 = good;
+  StoreU32LE(&v1[0], 0x10000);
+  cases.push_back({"version 0x10000", v1});
+  cases.push_back({"record block cut short",
+                   std::vector<uint8_t>(good.begin(), good.begin() + 24 + 2 * 98 + 50)});
+  cases.push_back({"string block one byte short", std::vector<uint8_t>(good.begin(), good.end() - 1)});
+  std::vector<uint8_t> huge = good;
+  StoreU32LE(&huge[8], 0xFFFFFFF0u);
+  cases.push_back({"record block size beyond the file", huge});
+  std::vector<uint8_t> far = good;
+  StoreU32LE(&far[12], 0xFFFFFFFFu);
+  cases.push_back({"string block offset beyond 4 GB", far});
+  std::vector<uint8_t> hugeStrings = good;
+  StoreU32LE(&hugeStrings[16], 0x7FFFFFFFu);
+  cases.push_back({"string block size of 2 GB", hugeStrings});
+  for (const Case& c : cases) {
+    DatabaseImage image = MakeImage(kThreeFaces);
+    EXPECT_FALSE(Parse(c.bytes, &image)) << c.what;
+    EXPECT_TRUE(image.records.empty()) << c.what;
+    EXPECT_TRUE(image.strings.empty()) << c.what;
+  }
+}
+
+TEST(DatabaseImage, PartialRecordAtTheEndOfTheBlockIsIgnored) {
+  DatabaseImage image = MakeImage(kThreeFaces);
+  std::vector<uint8_t> good = SerialiseImage(image, 0);
+  // Record block of two whole records and 40 bytes of a third.
+  std::vector<uint8_t> bytes = Header(0x20000, 24, 2 * 98 + 40, 24 + 2 * 98 + 40,
+                                      static_cast<uint32_t>(image.strings.size()));
+  bytes.insert(bytes.end(), good.begin() + 24, good.begin() + 24 + 2 * 98 + 40);
+  bytes.insert(bytes.end(), image.strings.begin(), image.strings.end());
+  DatabaseImage back;
+  ASSERT_TRUE(Parse(bytes, &back));
+  ASSERT_EQ(back.records.size(), 2u);
+  EXPECT_EQ(back.strings, image.strings);
+  // The tail must still be there to be read.
+  bytes.resize(24 + 2 * 98 + 20);
+  StoreU32LE(&bytes[12], 24);
+  StoreU32LE(&bytes[16], 0);
+  EXPECT_FALSE(Parse(bytes, &back));
+}
+
+TEST(DatabaseImage, CompactionDropsDeletedAndDiscardedAndRebuildsStrings) {
+  DatabaseImage image = MakeImage({
+      {"Gone", 32, 400, 0, 0, "Gone Regular\tRegular", "C:\\Fonts\\gone.ttf"},
+      {"Keep", 32, 400, 0, 0x04, "Keep Regular\tRegular", "C:\\Fonts\\keep.ttf"},
+      {"Drop", 17, 400, 0, 0x02, "Drop-Regular", "C:\\psfonts\\pfm\\drop.pfm"},
+      {"Also", 17, 700, 0, 0x01, "Also-Bold", "C:\\psfonts\\pfm\\alsob.pfm"},
+  });
+  image.records[0].FamilyKey = 0;
+  // Leftover strings of an update: bytes no record references.
+  const char stale[] = "stale text";
+  image.strings.insert(image.strings.begin() + 1, stale, stale + sizeof stale);
+  for (FontRecord& r : image.records) r.StringOffset += sizeof stale;
+
+  CompactImage(&image);
+  ASSERT_EQ(image.records.size(), 2u);
+  EXPECT_STREQ(image.records[0].FamilyName, "Keep");
+  EXPECT_STREQ(image.records[1].FamilyName, "Also");
+  size_t expected = 1;
+  for (size_t i = 0; i < image.records.size(); ++i) {
+    EXPECT_EQ(image.records[i].RecordIndex, i);
+    expected += image.records[i].NamesLength + image.records[i].PathLength;
+  }
+  EXPECT_EQ(image.strings.size(), expected);
+  EXPECT_EQ(image.strings[0], 0);
+  EXPECT_EQ(Text(RecordNames(image, image.records[0])), std::string("Keep Regular\tRegular", 21));
+  EXPECT_EQ(Text(RecordPath(image, image.records[1])), std::string("C:\\psfonts\\pfm\\alsob.pfm", 25));
+}
+
+TEST(DatabaseImage, CompactionOfDamagedReferencesStaysInsideTheBlock) {
+  DatabaseImage image = MakeImage(kThreeFaces);
+  image.records[0].StringOffset = 0xFFFFFF00u;  // far outside
+  image.records[1].StringOffset = static_cast<uint32_t>(image.strings.size() - 3);  // runs over the end
+  CompactImage(&image);
+  ASSERT_EQ(image.records.size(), 3u);
+  size_t expected = 1;
+  for (const FontRecord& r : image.records) expected += r.NamesLength + r.PathLength;
+  EXPECT_EQ(image.strings.size(), expected);
+  // Bytes that lay outside arrive as zeros.
+  StringView names = RecordNames(image, image.records[0]);
+  ASSERT_EQ(names.length, 15u);
+  for (uint32_t i = 0; i < names.length; ++i) EXPECT_EQ(names.data[i], 0);
+  EXPECT_EQ(Text(RecordPath(image, image.records[2])), std::string("C:\\psfonts\\pfm\\Myri.pfm", 24));
+}
+
+TEST(DatabaseImage, AccessorsGiveEmptyViewsForReferencesOutsideTheBlock) {
+  DatabaseImage image = MakeImage(kThreeFaces);
+  uint32_t size = static_cast<uint32_t>(image.strings.size());
+  struct Case {
+    uint32_t offset;
+    uint8_t names, path;
+    bool namesInside, pathInside;
+  };
+  const Case cases[] = {
+      {1, 15, 19, true, true},              // as stored
+      {0xFFFFFFF0u, 15, 19, false, false},  // offset beyond 4 GB - 16: no wrap-around
+      {size - 10, 5, 6, true, false},       // path runs one byte over the end
+      {size - 10, 11, 0, false, false},     // names over the end; zero path length
+      {1, 0, 19, false, true},              // zero names length
+      {size, 0, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    FontRecord r = image.records[0];
+    r.StringOffset = c.offset;
+    r.NamesLength = c.names;
+    r.PathLength = c.path;
+    StringView names = RecordNames(image, r), path = RecordPath(image, r);
+    EXPECT_EQ(names.length != 0, c.namesInside) << c.offset << "/" << int(c.names);
+    EXPECT_EQ(path.length != 0, c.pathInside) << c.offset << "/" << int(c.path);
+    if (c.namesInside) EXPECT_EQ(names.data, reinterpret_cast<const char*>(image.strings.data()) + c.offset);
+    if (c.pathInside)
+      EXPECT_EQ(path.data, reinterpret_cast<const char*>(image.strings.data()) + c.offset + c.names);
+  }
+}
+
+TEST(DatabaseImage, SortOrder) {
+  struct Case {
+    const char* what;
+    Face a, b;
+    int sign;  // of CompareRecords(a, b)
+  };
+  const Case cases[] = {
+      {"family names ignore ASCII case", {"gara", 32, 400, 0, 0, "", ""}, {"GARB", 17, 400, 0, 0, "", ""}, -1},
+      {"equal names ignoring case fall to the format", {"GARA", 32, 400, 0, 0, "", ""}, {"gara", 17, 400, 0, 0, "", ""}, 1},
+      {"bytes above 0x7F compare unsigned", {"Gar\xE9", 17, 400, 0, 0, "", ""}, {"Garz", 17, 400, 0, 0, "", ""}, 1},
+      {"prefix first", {"Gar", 66, 900, 1, 0, "", ""}, {"Gara", 17, 100, 0, 0, "", ""}, -1},
+      {"Type 1 before TrueType", {"Gara", 17, 700, 0, 0, "", ""}, {"Gara", 32, 400, 0, 0, "", ""}, -1},
+      {"TrueType before OpenType", {"Gara", 32, 400, 0, 0, "", ""}, {"Gara", 65, 400, 0, 0, "", ""}, -1},
+      {"regular before italic", {"Gara", 32, 400, 0, 0, "", ""}, {"Gara", 32, 400, 1, 0, "", ""}, -1},
+      {"italic before bold", {"Gara", 32, 400, 1, 0, "", ""}, {"Gara", 32, 700, 0, 0, "", ""}, -1},
+      {"401 upright equals 400 italic", {"Gara", 32, 401, 0, 0, "", ""}, {"Gara", 32, 400, 1, 0, "", ""}, 0},
+      {"hidden after its twin", {"Gara", 32, 400, 0, 0x04, "", ""}, {"Gara", 32, 400, 0, 0, "", ""}, 1},
+      {"other flags do not count", {"Gara", 32, 400, 0, 0x20, "", ""}, {"Gara", 32, 400, 0, 0x01, "", ""}, 0},
+  };
+  for (const Case& c : cases) {
+    DatabaseImage image = MakeImage({c.a, c.b});
+    int r = CompareRecords(image.records[0], image.records[1]);
+    EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.what;
+    int back = CompareRecords(image.records[1], image.records[0]);
+    EXPECT_EQ((back > 0) - (back < 0), -c.sign) << c.what;
+  }
+}
+
+TEST(DatabaseImage, SortingMovesRecordsNotStringsAndRenumbers) {
+  DatabaseImage image = MakeImage({
+      {"Zeta", 32, 400, 0, 0, "Zeta\tRegular", "C:\\z.ttf"},
+      {"Gara", 32, 400, 0, 0x04, "Gara hidden\tRegular", "C:\\gh.ttf"},
+      {"Gara", 32, 400, 0, 0, "Gara\tRegular", "C:\\g.ttf"},
+      {"Gara", 17, 700, 0, 0, "Gara-Bold", "C:\\gb.pfm"},
+  });
+  std::vector<uint8_t> strings = image.strings;
+  SortImage(&image);
+  EXPECT_EQ(image.strings, strings);
+  const char* expectedPaths[] = {"C:\\gb.pfm", "C:\\g.ttf", "C:\\gh.ttf", "C:\\z.ttf"};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(image.records[i].RecordIndex, i);
+    EXPECT_STREQ(RecordPath(image, image.records[i]).data, expectedPaths[i]);
+  }
+}
+
+TEST(DatabaseImage, CompareToleratesNamesWithoutTerminator) {
+  DatabaseImage image = MakeImage({kThreeFaces[0], kThreeFaces[0]});
+  std::memset(image.records[0].FamilyName, 'A', 32);
+  std::memset(image.records[1].FamilyName, 'a', 32);
+  EXPECT_EQ(CompareRecords(image.records[0], image.records[1]), 0);
+}
+
+TEST(FamilyKeyComputation, KnownKeys) {
+  const TextCodec& cp = Cp1252Codec();
+  EXPECT_EQ(ComputeFamilyKey("a", cp), 610500055u);
+  EXPECT_EQ(ComputeFamilyKey("abc", cp), 2853781978u);
+  EXPECT_EQ(ComputeFamilyKey("ABC", cp), 2853781978u);
+  EXPECT_EQ(ComputeFamilyKey("aBc", cp), 2853781978u);
+  EXPECT_EQ(ComputeFamilyKey("", cp), 0u);
+  EXPECT_EQ(ComputeFamilyKey(nullptr, cp), 0u);
+}
+
+TEST(FamilyKeyComputation, BytesAbove0x7FCountNegative) {
+  const TextCodec& cp = Cp1252Codec();
+  // "xé": the second byte counts as -23, not as 233.
+  uint32_t m1 = 6293815u, m2 = m1 * 6293815u;
+  uint32_t asSigned = uint32_t('x') * 1u * m1 + uint32_t(int32_t(-23)) * 2u * m2;
+  uint32_t asUnsigned = uint32_t('x') * 1u * m1 + 233u * 2u * m2;
+  EXPECT_EQ(ComputeFamilyKey("x\xE9", cp), asSigned);
+  EXPECT_NE(asSigned, asUnsigned);
+  // Upper-case É lowers to é in code page 1252.
+  EXPECT_EQ(ComputeFamilyKey("X\xC9", cp), asSigned);
+}
+
+TEST(FamilyKeyComputation, LongTextsAreKeyedWhole) {
+  std::string longText(1000, 'q');
+  std::string other = longText;
+  other[999] = 'r';
+  EXPECT_NE(ComputeFamilyKey(longText.c_str(), Cp1252Codec()), ComputeFamilyKey(other.c_str(), Cp1252Codec()));
+}

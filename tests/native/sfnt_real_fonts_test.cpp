@@ -1,0 +1,89 @@
+// Real fonts of the system and fontBuilder fonts, read by the reader and compared
+// field by field with what fontTools found in them when the fixtures were made.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fontfile/sfnt_reader.h"
+
+namespace {
+
+// Coverage words are unaligned in the packed record.
+uint32_t CoverageWord(const FontRecord& r, int word) {
+  uint32_t v;
+  std::memcpy(&v, reinterpret_cast<const uint8_t*>(r.Coverage) + 4 * word, 4);
+  return v;
+}
+
+const char* const kVendorTable[kVendorCount] = {
+    "Quarrytek", "Adobe",    "Monotype",         "Corel",       "URW",       "Letraset",
+    "Agfa",      "Bigelow & Holmes", "Font Bureau", "Microsoft", "Miles Inc.", "Galapagos Design Group"};
+
+std::vector<std::string> SplitTabs(const std::string& line) {
+  std::vector<std::string> fields;
+  std::stringstream in(line);
+  std::string field;
+  while (std::getline(in, field, '\t')) fields.push_back(field);
+  return fields;
+}
+
+std::string PanoseHex(const uint8_t* panose) {
+  char hex[21];
+  for (int i = 0; i < 10; ++i) std::snprintf(hex + 2 * i, 3, "%02x", panose[i]);
+  return hex;
+}
+
+TEST(SfntRealFonts, MatchFontToolsFieldByField) {
+  std::ifstream list(std::string(DA3ZOR_FIXTURE_DIR) + "/sfnt/expectations.tsv");
+  ASSERT_TRUE(list.good());
+  std::string line;
+  std::getline(list, line);
+  const std::vector<std::string> columns = SplitTabs(line);
+  ASSERT_EQ(columns.size(), 16u);
+
+  VendorNames vendors = {};
+  for (int i = 0; i < kVendorCount; ++i) std::strcpy(vendors.names[i], kVendorTable[i]);
+  const ReaderEnv env{&Cp1252Codec(), &vendors};
+
+  int fonts = 0;
+  while (std::getline(list, line)) {
+    const std::vector<std::string> want = SplitTabs(line);
+    ASSERT_EQ(want.size(), columns.size()) << line;
+    std::ifstream file(want[0], std::ios::binary);
+    ASSERT_TRUE(file.good()) << want[0];
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+    MemoryBytes memory{bytes.data(), uint32_t(bytes.size())};
+    FontFileRecord record = {};
+    ASSERT_TRUE(ReadSfnt(MemorySource(&memory), env, &record)) << want[0];
+    const FontRecord& r = record.Record;
+    const std::string got[] = {
+        want[0],
+        r.FamilyName,
+        record.StyleName,
+        record.FullName,
+        std::to_string(r.Weight),
+        std::to_string(r.Italic),
+        PanoseHex(r.Panose),
+        std::to_string(r.AverageWidth),
+        std::to_string(r.EmbeddingFlags),
+        std::to_string(r.FormatCode),
+        std::to_string(r.WidthChecksum),
+        std::to_string(r.KernChecksum),
+        std::to_string(CoverageWord(r, 0)),
+        std::to_string(CoverageWord(r, 1)),
+        std::to_string(CoverageWord(r, 2)),
+        std::to_string(r.VendorIndex),
+    };
+    for (size_t i = 1; i < columns.size(); ++i) EXPECT_EQ(got[i], want[i]) << want[0] << ": " << columns[i];
+    ++fonts;
+  }
+  EXPECT_GE(fonts, 2);  // at least the two fontBuilder fonts
+}
+
+}  // namespace

@@ -9,3 +9,5 @@
 
 GX_EXPORT gxGetCapabilities(uint32_t* type1ManagerVersion);
 GX_EXPORT gxDeletePartialDBFont(const char* familyName, uint32_t formatMask, uint32_t weight, uint32_t italic);
+GX_EXPORT gxGetFontData(const char* path, int32_t level, FontDescription* description);
+GX_EXPORT gxGetTotalFileSize(const char* pathList, uint32_t* total);

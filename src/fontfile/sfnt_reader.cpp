@@ -217,11 +217,15 @@ bool ReadTable(const ByteSource& file, const ReaderEnv& env, const uint8_t* entr
   } else if (TagIs(entry, "name")) {
     return ReadNameTable(file, table.offset, table.length, env, record, state);
   } else if (TagIs(entry, "kern")) {
-    SumTableWords(file, table, &r.KernChecksum);
+    uint32_t sum = r.KernChecksum;  // the packed field is not aligned for a pointer
+    SumTableWords(file, table, &sum);
+    r.KernChecksum = sum;
   } else if (TagIs(entry, "cmap")) {
     ProbeCmapCoverage(file, table, record);
   } else if (TagIs(entry, "hmtx")) {
-    SumTableWords(file, table, &r.WidthChecksum);
+    uint32_t sum = r.WidthChecksum;
+    SumTableWords(file, table, &sum);
+    r.WidthChecksum = sum;
   }
   return true;
 }

@@ -120,8 +120,8 @@ TEST(SfntDamaged, Os2BeyondTheFileReadsAsZeros) {
   PutU32(&font, at + 8, 0x7FFFFFF0);
   FontFileRecord record;
   ASSERT_TRUE(Read(font, font.size(), &record));
-  EXPECT_EQ(record.Record.Weight, 0);  // 'head' does not decide: the 'OS/2' read succeeded
-  EXPECT_EQ(record.Record.StyleClass, 0x02);
+  EXPECT_EQ(+record.Record.Weight, 0);  // 'head' does not decide: the 'OS/2' read succeeded
+  EXPECT_EQ(+record.Record.StyleClass, 0x02);
   EXPECT_EQ(CoverageWord(record.Record, 0), 0x01u);  // from 'cmap' alone: version 0 adds nothing
 }
 
@@ -167,7 +167,7 @@ TEST(SfntDamaged, OverlappingTables) {
   const size_t hmtx = EntryAt(font, "hmtx"), kern = EntryAt(font, "kern");
   std::memcpy(&font[kern + 8], &font[hmtx + 8], 8);
   ASSERT_TRUE(Read(font, font.size(), &record));
-  EXPECT_EQ(record.Record.KernChecksum, record.Record.WidthChecksum);
+  EXPECT_EQ(+record.Record.KernChecksum, +record.Record.WidthChecksum);
 }
 
 }  // namespace

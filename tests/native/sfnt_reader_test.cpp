@@ -128,14 +128,14 @@ TEST(SfntReader, NamesAndTheirKeys) {
   EXPECT_STREQ(base.record.Record.FamilyName, "Sfnt Base");
   EXPECT_STREQ(base.record.StyleName, "Regular");
   EXPECT_STREQ(base.record.FullName, "Sfnt Base Regular");
-  EXPECT_EQ(base.record.Record.FamilyKey, ComputeFamilyKey("SFNT BASE", Cp1252Codec()));
-  EXPECT_EQ(base.record.Record.FullNameKey, ComputeFamilyKey("sfnt base regular", Cp1252Codec()));
+  EXPECT_EQ(+base.record.Record.FamilyKey, ComputeFamilyKey("SFNT BASE", Cp1252Codec()));
+  EXPECT_EQ(+base.record.Record.FullNameKey, ComputeFamilyKey("sfnt base regular", Cp1252Codec()));
 
   Outcome unnamed = ReadFixture("no_name.ttf");
   ASSERT_TRUE(unnamed.ok);
   EXPECT_STREQ(unnamed.record.Record.FamilyName, "");
-  EXPECT_EQ(unnamed.record.Record.FamilyKey, 0u);
-  EXPECT_EQ(unnamed.record.Record.FullNameKey, 0u);
+  EXPECT_EQ(+unnamed.record.Record.FamilyKey, 0u);
+  EXPECT_EQ(+unnamed.record.Record.FullNameKey, 0u);
 
   // A Windows family of 32 code units is not stored; all Macintosh names then replace theirs.
   for (const char* file : {"long_family_mac.ttf", "style_missing_mac.ttf"}) {
@@ -155,7 +155,7 @@ TEST(SfntReader, FormatCodeFollowsTheSignature) {
   for (const auto& c : cases) {
     Outcome o = ReadFixture(c.file);
     ASSERT_TRUE(o.ok) << c.file;
-    EXPECT_EQ(o.record.Record.FormatCode, c.format) << c.file;
+    EXPECT_EQ(+o.record.Record.FormatCode, c.format) << c.file;
   }
 }
 
@@ -167,7 +167,7 @@ TEST(SfntReader, OldStyleWeightClasses) {
   for (const auto& c : cases) {
     Outcome o = ReadFixture("weight_" + std::to_string(c.weightClass) + ".ttf");
     ASSERT_TRUE(o.ok) << c.weightClass;
-    EXPECT_EQ(o.record.Record.Weight, c.weight) << c.weightClass;
+    EXPECT_EQ(+o.record.Record.Weight, c.weight) << c.weightClass;
   }
 }
 
@@ -184,16 +184,16 @@ TEST(SfntReader, StyleClassFromPanoseOrSymbolName) {
   for (const auto& c : cases) {
     Outcome o = ReadFixture(c.file);
     ASSERT_TRUE(o.ok) << c.file;
-    EXPECT_EQ(o.record.Record.StyleClass, c.styleClass) << c.file;
+    EXPECT_EQ(+o.record.Record.StyleClass, c.styleClass) << c.file;
   }
 }
 
 TEST(SfntReader, HeadDecidesWithoutOs2) {
   Outcome o = ReadFixture("no_os2_macstyle3.ttf");
   ASSERT_TRUE(o.ok);
-  EXPECT_EQ(o.record.Record.Weight, 700);
-  EXPECT_EQ(o.record.Record.Italic, 1);
-  EXPECT_EQ(o.record.Record.AverageWidth, 0);
+  EXPECT_EQ(+o.record.Record.Weight, 700);
+  EXPECT_EQ(+o.record.Record.Italic, 1);
+  EXPECT_EQ(+o.record.Record.AverageWidth, 0);
   const uint8_t zeros[10] = {};
   EXPECT_EQ(std::memcmp(o.record.Record.Panose, zeros, 10), 0);
 }
@@ -203,15 +203,15 @@ TEST(SfntReader, Os2Fields) {
   ASSERT_TRUE(o.ok);
   const uint8_t panose[10] = {2, 11, 5, 3, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(std::memcmp(o.record.Record.Panose, panose, 10), 0);
-  EXPECT_EQ(o.record.Record.AverageWidth, 2000);  // 1000 units of a 2048-unit em
-  EXPECT_EQ(o.record.Record.EmbeddingFlags, 0x08);
-  EXPECT_EQ(o.record.Record.Italic, 0);
-  EXPECT_EQ(o.record.Record.Weight, 400);
+  EXPECT_EQ(+o.record.Record.AverageWidth, 2000);  // 1000 units of a 2048-unit em
+  EXPECT_EQ(+o.record.Record.EmbeddingFlags, 0x08);
+  EXPECT_EQ(+o.record.Record.Italic, 0);
+  EXPECT_EQ(+o.record.Record.Weight, 400);
 
   // unitsPerEm 0x8000 is negative as a 16-bit number: the unsigned division gives 0.
   Outcome negative = ReadFixture("unitsperem_8000.ttf");
   ASSERT_TRUE(negative.ok);
-  EXPECT_EQ(negative.record.Record.AverageWidth, 0);
+  EXPECT_EQ(+negative.record.Record.AverageWidth, 0);
 }
 
 TEST(SfntReader, CoverageWords) {
@@ -245,7 +245,7 @@ TEST(SfntReader, VendorFromNotice) {
   for (const auto& c : cases) {
     Outcome o = ReadFixture(c.file);
     ASSERT_TRUE(o.ok) << c.file;
-    EXPECT_EQ(o.record.Record.VendorIndex, c.vendor) << c.file;
+    EXPECT_EQ(+o.record.Record.VendorIndex, c.vendor) << c.file;
   }
 }
 
@@ -253,13 +253,13 @@ TEST(SfntReader, FailedTableReads) {
   // A failed 'OS/2' read leaves weight to 'head' (macStyle 0: 400, not the 700 of OS/2).
   Outcome os2 = ReadWithFailingTable("weight_7.ttf", "OS/2");
   ASSERT_TRUE(os2.ok);
-  EXPECT_EQ(os2.record.Record.Weight, 400);
-  EXPECT_EQ(os2.record.Record.AverageWidth, 0);
+  EXPECT_EQ(+os2.record.Record.Weight, 400);
+  EXPECT_EQ(+os2.record.Record.AverageWidth, 0);
 
   Outcome hmtx = ReadWithFailingTable("base.ttf", "hmtx");
   ASSERT_TRUE(hmtx.ok);
-  EXPECT_EQ(hmtx.record.Record.WidthChecksum, 0u);
-  EXPECT_NE(ReadFixture("base.ttf").record.Record.WidthChecksum, 0u);
+  EXPECT_EQ(+hmtx.record.Record.WidthChecksum, 0u);
+  EXPECT_NE(+ReadFixture("base.ttf").record.Record.WidthChecksum, 0u);
 
   Outcome cmap = ReadWithFailingTable("cmap_cyrillic.ttf", "cmap");
   ASSERT_TRUE(cmap.ok);

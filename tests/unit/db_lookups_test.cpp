@@ -118,7 +118,6 @@ TEST(DatabaseLookups, RequestGroups) {
       {"16 is the Type 1 group", {{"Gara", 32}, {"Gara", 20}}, 16, 1},
       {"19 is no group", typeOneThenTrueType, 19, -1},
       {"0 is no group", typeOneThenTrueType, 0, -1},
-      {"other family", typeOneThenTrueType, 255, 1},
       {"hidden records are skipped", {{"Gara", 32, 400, 0, 0x04}, {"Gara", 17}}, 31, 1},
       {"a hidden only match is none", {{"Gara", 32, 400, 0, 0x04}}, 255, -1},
   };

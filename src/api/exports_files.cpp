@@ -1,0 +1,14 @@
+// Exports that work on font files named by path.
+#include "api/exports.h"
+#include "api/frame.h"
+#include "fontfile/describe_file.h"
+#include "fontfile/file_sizes.h"
+
+GX_EXPORT gxGetFontData(const char* path, int32_t level, FontDescription* description) {
+  // Describing a file does not consult the database: no database check.
+  return RunExport(DatabaseCheck::Skip, [&] { return DescribeFontFile(path, level, description); });
+}
+
+GX_EXPORT gxGetTotalFileSize(const char* pathList, uint32_t* total) {
+  return RunExport(DatabaseCheck::Run, [&] { return TotalFileSize(pathList, total); });
+}

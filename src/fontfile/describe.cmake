@@ -1,0 +1,1 @@
+da3zor_win_sources(describe_file.cpp)

@@ -1,0 +1,274 @@
+// Loading the database file, the staleness check, the empty database and the
+// recovery of a database that only its backup holds.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "api/library_state.h"
+#include "common/wine_paths.h"
+#include "db/database_image.h"
+#include "db/font_database.h"
+#include "db/write_back.h"
+#include "sys/syscalls.h"
+
+namespace {
+// Bytes of a database file with one TrueType record per family name.
+std::vector<uint8_t> DatabaseBytes(const std::vector<std::string>& families) {
+  DatabaseImage image;
+  image.strings.assign(1, 0);
+  for (const std::string& family : families) {
+    FontRecord r{};
+    std::strncpy(r.FamilyName, family.c_str(), sizeof r.FamilyName - 1);
+    r.FormatCode = 32;
+    r.Weight = 400;
+    r.FamilyKey = ComputeFamilyKey(family.c_str(), Cp1252Codec());
+    r.SystemListed = 1;
+    r.StringOffset = static_cast<uint32_t>(image.strings.size());
+    std::string names = family + " Regular\tRegular", path = "C:\\Fonts\\" + family + ".ttf";
+    r.NamesLength = static_cast<uint8_t>(names.size() + 1);
+    r.PathLength = static_cast<uint8_t>(path.size() + 1);
+    image.strings.insert(image.strings.end(), names.c_str(), names.c_str() + names.size() + 1);
+    image.strings.insert(image.strings.end(), path.c_str(), path.c_str() + path.size() + 1);
+    image.records.push_back(r);
+  }
+  return SerialiseImage(image, 1234);
+}
+
+std::vector<std::string> HeldFamilies() {
+  std::vector<std::string> names;
+  for (const FontRecord& r : State.Database.image.records) names.push_back(r.FamilyName);
+  return names;
+}
+
+FILETIME LastWriteTime(const std::string& path) {
+  WIN32_FIND_DATAA entry;
+  HANDLE find = FindFirstFileA(path.c_str(), &entry);
+  EXPECT_NE(find, INVALID_HANDLE_VALUE) << path;
+  FindClose(find);
+  return entry.ftLastWriteTime;
+}
+
+void SetLastWriteTime(const std::string& path, FILETIME time) {
+  HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &time));
+  CloseHandle(file);
+}
+
+FILETIME Shifted(FILETIME t, long long seconds) {
+  ULARGE_INTEGER v;
+  v.LowPart = t.dwLowDateTime;
+  v.HighPart = t.dwHighDateTime;
+  v.QuadPart += seconds * 10000000LL;
+  return FILETIME{v.LowPart, v.HighPart};
+}
+
+bool SameTime(FILETIME a, FILETIME b) { return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime; }
+
+// Counts the files the library opens (every load opens the database file once).
+int gOpens = 0;
+HANDLE WINAPI CountingCreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                  DWORD disposition, DWORD flags, HANDLE templateFile) {
+  ++gOpens;
+  return CreateFileA(name, access, share, security, disposition, flags, templateFile);
+}
+
+class DatabaseFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetLibraryState();
+    folder = MakeTempFolder("db");
+    path = folder + "\\FontData.fdb";
+    State.DatabasePath = path;
+    State.DatabasePathSet = true;
+    gOpens = 0;
+  }
+  void Write(const std::vector<std::string>& families) {
+    std::vector<uint8_t> bytes = DatabaseBytes(families);
+    ASSERT_TRUE(WriteBytes(path, bytes.data(), bytes.size()));
+  }
+  std::string folder, path;
+};
+}  // namespace
+
+TEST_F(DatabaseFile, LoadReadsRecordsAndTakesTheFileTime) {
+  Write({"Gara", "Myri"});
+  FILETIME older = Shifted(LastWriteTime(path), -3600);
+  SetLastWriteTime(path, older);
+  ASSERT_TRUE(LoadDatabase());
+  EXPECT_TRUE(State.Database.present);
+  EXPECT_EQ(HeldFamilies(), (std::vector<std::string>{"Gara", "Myri"}));
+  EXPECT_EQ(State.Database.image.records[1].SystemListed, 0);
+  EXPECT_TRUE(SameTime(State.Database.LoadTimeStamp, older));
+}
+
+TEST_F(DatabaseFile, LoadFailuresLeaveTheDatabaseEmpty) {
+  std::vector<uint8_t> good = DatabaseBytes({"Gara"});
+  std::vector<uint8_t> oldVersion = good;
+  oldVersion[2] = 1;  // 0x10000
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {{"wrong version", oldVersion},
+                        {"short header", std::vector<uint8_t>(good.begin(), good.begin() + 20)},
+                        {"string block cut", std::vector<uint8_t>(good.begin(), good.end() - 2)}};
+  for (const Case& c : cases) {
+    Write({"Gara"});
+    ASSERT_TRUE(LoadDatabase());
+    ASSERT_TRUE(WriteBytes(path, c.bytes.data(), c.bytes.size()));
+    EXPECT_FALSE(LoadDatabase()) << c.what;
+    EXPECT_FALSE(State.Database.present) << c.what;
+    EXPECT_TRUE(State.Database.image.records.empty()) << c.what;
+  }
+  DeleteFileA(path.c_str());
+  EXPECT_FALSE(LoadDatabase());
+}
+
+TEST_F(DatabaseFile, FileHeldOpenForWritingCannotBeLoaded) {
+  Write({"Gara"});
+  HANDLE writer = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CheckDatabase(), -5);
+  EXPECT_FALSE(State.Database.present);
+  CloseHandle(writer);
+  EXPECT_EQ(CheckDatabase(), 0);  // same time stamp, but nothing is held: loaded now
+  EXPECT_EQ(HeldFamilies(), std::vector<std::string>{"Gara"});
+}
+
+TEST_F(DatabaseFile, CheckWithoutPathOrFile) {
+  State.DatabasePathSet = false;
+  State.DatabasePath.clear();
+  EXPECT_EQ(CheckDatabase(), -12);
+  State.DatabasePathSet = true;
+  EXPECT_EQ(CheckDatabase(), -5);  // empty path
+  State.DatabasePath = path;
+  EXPECT_EQ(CheckDatabase(), -5);  // no file
+  Write({"Gara"});
+  EXPECT_EQ(CheckDatabase(), 0);
+  EXPECT_EQ(HeldFamilies(), std::vector<std::string>{"Gara"});
+  DeleteFileA(path.c_str());
+  EXPECT_EQ(CheckDatabase(), -5);
+}
+
+TEST_F(DatabaseFile, CheckReloadsOnlyWhenTheTimeChanges) {
+  Write({"Gara"});
+  ASSERT_EQ(CheckDatabase(), 0);
+  FILETIME loaded = LastWriteTime(path);
+  {
+    SyscallOverride<decltype(Sys.CreateFileA)> count(Sys.CreateFileA, CountingCreateFileA);
+    EXPECT_EQ(CheckDatabase(), 0);
+    EXPECT_EQ(gOpens, 0);  // unchanged: the file is not opened
+
+    // A mark in memory shows whether the next check reloaded.
+    State.Database.image.records[0].Installed = 1;
+    State.Database.Modified = true;
+    struct Step {
+      const char* what;
+      long long shift;
+    };
+    const Step steps[] = {{"older", -7200}, {"newer", 3600}};
+    for (const Step& step : steps) {
+      gOpens = 0;
+      FILETIME changed = Shifted(loaded, step.shift);
+      SetLastWriteTime(path, changed);
+      EXPECT_EQ(CheckDatabase(), 0) << step.what;
+      EXPECT_EQ(gOpens, 1) << step.what;
+      EXPECT_EQ(State.Database.image.records[0].Installed, 0) << step.what;
+      EXPECT_TRUE(SameTime(State.Database.LoadTimeStamp, changed)) << step.what;
+      EXPECT_TRUE(State.Database.Modified) << step.what;  // a reload leaves the flag alone
+      State.Database.image.records[0].Installed = 1;
+    }
+  }
+}
+
+TEST_F(DatabaseFile, EmptyDatabaseStaysLoadedAcrossChecks) {
+  std::vector<uint8_t> empty = EmptyDatabaseBytes();
+  ASSERT_TRUE(WriteBytes(path, empty.data(), empty.size()));
+  ASSERT_EQ(CheckDatabase(), 0);
+  EXPECT_TRUE(State.Database.present);
+  EXPECT_TRUE(State.Database.image.records.empty());
+  SyscallOverride<decltype(Sys.CreateFileA)> count(Sys.CreateFileA, CountingCreateFileA);
+  EXPECT_EQ(CheckDatabase(), 0);
+  EXPECT_EQ(gOpens, 0);
+}
+
+TEST_F(DatabaseFile, FailedLoadIsRetriedWithoutATimeChange) {
+  std::vector<uint8_t> bad = DatabaseBytes({"Gara"});
+  bad[2] = 1;
+  ASSERT_TRUE(WriteBytes(path, bad.data(), bad.size()));
+  FILETIME time = LastWriteTime(path);
+  EXPECT_EQ(CheckDatabase(), -5);
+  EXPECT_FALSE(State.Database.present);
+  EXPECT_TRUE(SameTime(State.Database.LoadTimeStamp, time));  // taken before the failed read
+  Write({"Myri"});
+  SetLastWriteTime(path, time);
+  EXPECT_EQ(CheckDatabase(), 0);
+  EXPECT_EQ(HeldFamilies(), std::vector<std::string>{"Myri"});
+}
+
+TEST_F(DatabaseFile, EnsureLoadedKeepsHeldRecords) {
+  Write({"Gara"});
+  ASSERT_TRUE(EnsureLoaded());
+  Write({"Myri"});
+  EXPECT_TRUE(EnsureLoaded());
+  EXPECT_EQ(HeldFamilies(), std::vector<std::string>{"Gara"});
+  EXPECT_TRUE(FreeDatabase());
+  EXPECT_FALSE(State.Database.present);
+  EXPECT_TRUE(EnsureLoaded());
+  EXPECT_EQ(HeldFamilies(), std::vector<std::string>{"Myri"});
+}
+
+TEST_F(DatabaseFile, CreateEmptyDatabaseMakesTheFileOnlyWhenMissing) {
+  EXPECT_EQ(CreateEmptyDatabase(), 0);
+  std::string bytes;
+  ASSERT_TRUE(ReadBytes(path, &bytes));
+  std::vector<uint8_t> expected = EmptyDatabaseBytes();
+  EXPECT_EQ(bytes, std::string(expected.begin(), expected.end()));
+
+  Write({"Gara"});
+  EXPECT_EQ(CreateEmptyDatabase(), 0);
+  ASSERT_TRUE(ReadBytes(path, &bytes));
+  std::vector<uint8_t> gara = DatabaseBytes({"Gara"});
+  EXPECT_EQ(bytes, std::string(gara.begin(), gara.end()));
+
+  State.DatabasePath = folder + "\\no such folder\\FontData.fdb";
+  EXPECT_EQ(CreateEmptyDatabase(), 0);  // the check that follows reports the missing file
+  EXPECT_EQ(CheckDatabase(), -5);
+}
+
+TEST_F(DatabaseFile, DatabaseLeftOnlyAsItsBackupIsBroughtBack) {
+  std::string backup = folder + "\\FontData.bak";
+  std::vector<uint8_t> bytes = DatabaseBytes({"Gara", "Myri"});
+  struct Case {
+    const char* what;
+    int (*run)();
+  };
+  const Case cases[] = {
+      {"check", [] { return int(CheckDatabase()); }},
+      {"load", [] { return LoadDatabase() ? 0 : -5; }},
+      {"create", [] { return CreateEmptyDatabase() == 0 && CheckDatabase() == 0 ? 0 : -5; }},
+  };
+  for (const Case& c : cases) {
+    FreeDatabase();
+    DeleteFileA(path.c_str());
+    ASSERT_TRUE(WriteBytes(backup, bytes.data(), bytes.size()));
+    EXPECT_EQ(c.run(), 0) << c.what;
+    EXPECT_EQ(HeldFamilies(), (std::vector<std::string>{"Gara", "Myri"})) << c.what;
+    EXPECT_EQ(GetFileAttributesA(backup.c_str()), INVALID_FILE_ATTRIBUTES) << c.what;
+  }
+  // A database under its name is never replaced by its backup.
+  Write({"Zeta"});
+  ASSERT_TRUE(WriteBytes(backup, bytes.data(), bytes.size()));
+  EXPECT_TRUE(RestoreMissingDatabase(path.c_str()));
+  EXPECT_TRUE(LoadDatabase());
+  EXPECT_EQ(HeldFamilies(), std::vector<std::string>{"Zeta"});
+  EXPECT_FALSE(RestoreMissingDatabase((folder + "\\Other.fdb").c_str()));
+  EXPECT_FALSE(RestoreMissingDatabase(""));
+}

@@ -33,7 +33,7 @@ bool FindMetricsInSubfolders(const PathParts& parts, BuiltPath* found) {
   UniqueFind find(Sys.FindFirstFileA("*.*", &entry));
   if (!find) return false;
   do {
-    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || entry.cFileName[0] == '.') continue;
     entry.cFileName[sizeof entry.cFileName - 1] = 0;
     BuiltPath file = Build(parts.name, ".pfm", "");
     BuiltPath candidate = Build(parts.drive, parts.folder, entry.cFileName, "\\", file.text);
@@ -66,7 +66,7 @@ bool FindOutline(const PathParts& metrics, FontFileRecord* record) {
       return true;
     }
     record->Record.FormatCode = format_code::Type1;
-    BuiltPath multipleMaster = Build(metrics.drive, metrics.folder, "..\\", metrics.name, ".mmm");
+    BuiltPath multipleMaster = Build(metrics.drive, metrics.folder, metrics.name, ".mmm");
     if (Exists(multipleMaster)) {
       record->Record.FormatCode = format_code::Type1MultipleMaster;
       std::memcpy(record->MultipleMasterPath, multipleMaster.text, kMaxPath);

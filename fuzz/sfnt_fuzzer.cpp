@@ -1,0 +1,24 @@
+// Whole sfnt files through the TrueType/OpenType reader.
+#include <cstring>
+
+#include "fontfile/sfnt_reader.h"
+
+namespace {
+VendorNames FilledVendors() {
+  static const char* const names[kVendorCount] = {
+      "Quarrytek", "Adobe", "Monotype",         "Corel",       "URW",       "Letraset",
+      "Agfa",      "Bigelow & Holmes", "Font Bureau", "Microsoft", "Miles Inc.", "Galapagos Design Group"};
+  VendorNames vendors = {};
+  for (int i = 0; i < kVendorCount; ++i) std::strcpy(vendors.names[i], names[i]);
+  return vendors;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const VendorNames vendors = FilledVendors();
+  const ReaderEnv env{&Cp1252Codec(), &vendors};
+  MemoryBytes memory{data, static_cast<uint32_t>(size)};
+  FontFileRecord record = {};
+  ReadSfnt(MemorySource(&memory), env, &record);
+  return 0;
+}

@@ -1,0 +1,173 @@
+// gxGetFontData and gxGetTotalFileSize through the real DLL: every result code of
+// their tables, the path table of the description, and the live installed check.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "common/wine_paths.h"
+#include "dll/library.h"
+#include "query/font_description.h"
+
+namespace {
+const std::string kDejaVu = WinePath("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+
+struct Describer {
+  Library lib;
+  GxGetFontData describe = lib.Get<GxGetFontData>("gxGetFontData");
+  int operator()(const std::string& path, int level, FontDescription* d) { return describe(path.c_str(), level, d); }
+};
+
+bool Copy(const std::string& from, const std::string& to) { return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0; }
+
+uint32_t SizeOf(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  return GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ? data.nFileSizeLow : 0;
+}
+
+// A Type 1 font laid out as installers do: outlines in PS\, metrics in PS\PFM\.
+struct Type1Layout {
+  std::string root = MakeTempFolder("ps");
+  std::string metrics = root + "\\PFM\\GXTYPE.PFM";
+  std::string outline = root + "\\GXTYPE.PFB";
+  explicit Type1Layout(const std::string& pfmFixture = "type1/monotype.pfm") {
+    CreateDirectoryA((root + "\\PFM").c_str(), nullptr);
+    EXPECT_TRUE(Copy(FixturePath(pfmFixture), metrics));
+    EXPECT_TRUE(Copy(FixturePath("type1/plain.pfb"), outline));
+  }
+};
+}  // namespace
+
+TEST(GetFontData, ResultCodes) {
+  Type1Layout badDevice("type1/pcl_device.pfm");
+  std::string folder = MakeTempFolder("txt");
+  std::string text = folder + "\\NOTES.TXT";
+  ASSERT_TRUE(WriteBytes(text, "hello", 5));
+  struct Case {
+    std::string path;
+    int result;
+  } cases[] = {
+      {FixturePath("sfnt/base.ttf"), 0},
+      {text, -301},                                 // no NOTES.PFM anywhere near it
+      {folder + "\\MISSING.TTF", -302},            // classified by name, unreadable
+      {badDevice.metrics, -302},                   // device name is not PostScript
+      {FixturePath("sfnt/no_head.ttf"), -302},
+      {FixturePath("sfnt/tables_41.ttf"), -302},
+      {FixturePath("sfnt/marlett.ttf"), -302},
+      {FixturePath("sfnt/entry_past_end.ttf"), -302},
+  };
+  Describer describe;
+  for (const Case& c : cases) {
+    FontDescription d;
+    EXPECT_EQ(describe(c.path, 2, &d), c.result) << c.path;
+  }
+}
+
+TEST(GetFontData, NullDescriptionAfterTheFileWasRead) {
+  Describer describe;
+  EXPECT_EQ(describe(FixturePath("sfnt/base.ttf"), 2, nullptr), -7);
+  EXPECT_EQ(describe(FixturePath("sfnt/no_head.ttf"), 2, nullptr), -302) << "the read fails first";
+}
+
+TEST(GetFontData, FormatCodeIsTheReadersNotTheExtensions) {
+  struct Case {
+    const char* fixture;
+    int format;
+  } cases[] = {{"sfnt/base.ttf", 32}, {"sfnt/dsig.ttf", 65}, {"sfnt/cff_dsig.otf", 65}};
+  Describer describe;
+  for (const Case& c : cases) {
+    FontDescription d;
+    ASSERT_EQ(describe(FixturePath(c.fixture), 1, &d), 0) << c.fixture;
+    EXPECT_EQ(d.FormatCode, c.format) << c.fixture;
+  }
+  FontDescription d;
+  ASSERT_EQ(describe(WinePath("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"), 1, &d), 0);
+  EXPECT_EQ(d.FormatCode, 32) << "an .otf without a signature table is described as 32";
+}
+
+TEST(GetFontData, TrueTypeDescriptionAtLevelTwo) {
+  Describer describe;
+  FontDescription d;
+  std::memset(&d, 0x5A, sizeof d);
+  ASSERT_EQ(describe(kDejaVu, 2, &d), 0);
+  EXPECT_STREQ(d.FamilyName, "DejaVu Sans");
+  EXPECT_STREQ(d.StyleName, "Book");
+  EXPECT_STREQ(d.FullName, "DejaVu Sans");
+  EXPECT_EQ(d.Weight, 400);
+  EXPECT_EQ(d.StyleClass, 0x20);
+  EXPECT_EQ(kDejaVu, d.FontFile);
+  EXPECT_STREQ(d.MetricsFile, "");
+  EXPECT_STREQ(d.ExtraFile, "");
+  EXPECT_EQ(d.RecordIndex, 0);
+}
+
+TEST(GetFontData, LevelOneLeavesTheExtendedPartAlone) {
+  Describer describe;
+  FontDescription d;
+  std::memset(&d, 0x5A, sizeof d);
+  ASSERT_EQ(describe(kDejaVu, 1, &d), 0);
+  EXPECT_STREQ(d.FamilyName, "DejaVu Sans");
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&d);
+  for (size_t i = kDescriptionBasicSize; i < sizeof d; ++i) ASSERT_EQ(bytes[i], 0x5A) << "byte " << i;
+}
+
+TEST(GetFontData, Type1FontFoundFromItsOutlineFile) {
+  Type1Layout font;
+  Describer describe;
+  FontDescription d;
+  ASSERT_EQ(describe(font.outline, 2, &d), 0);
+  EXPECT_EQ(d.FormatCode, 17);
+  EXPECT_STREQ(d.FamilyName, "Gxtype Serif");
+  EXPECT_STREQ(d.FullName, "GxtypeSerif-Roman");
+  EXPECT_STREQ(d.StyleName, "");
+  // The companions are named as the locator builds them (".pfb", ".pfm"): same files, any case.
+  EXPECT_EQ(lstrcmpiA(font.outline.c_str(), d.FontFile), 0) << d.FontFile;
+  EXPECT_EQ(lstrcmpiA(font.metrics.c_str(), d.MetricsFile), 0) << d.MetricsFile;
+  EXPECT_STREQ(d.ExtraFile, "");
+  EXPECT_STREQ(d.VendorName, "Monotype");
+  EXPECT_EQ(d.Installed, 0) << "Wine lists no Type 1 faces";
+}
+
+TEST(GetFontData, InstalledComesFromWhatWindowsListsNow) {
+  Describer describe;
+  FontDescription d;
+  ASSERT_EQ(describe(kDejaVu, 1, &d), 0);
+  EXPECT_EQ(d.Installed, 0);
+  ASSERT_GT(AddFontResourceA(kDejaVu.c_str()), 0);
+  ASSERT_EQ(describe(kDejaVu, 1, &d), 0);
+  EXPECT_EQ(d.Installed, 1);
+  RemoveFontResourceA(kDejaVu.c_str());
+}
+
+TEST(GetFontData, NeedsNoDatabase) {
+  Describer describe;
+  FontDescription d;
+  ASSERT_EQ(describe(kDejaVu, 1, &d), 0);
+  ASSERT_TRUE(DeleteFileA(OwnDatabasePath().c_str()));
+  EXPECT_EQ(describe(kDejaVu, 1, &d), 0);
+  auto total = describe.lib.Get<GxGetTotalFileSize>("gxGetTotalFileSize");
+  unsigned sum = 7;
+  EXPECT_EQ(total("\0", &sum), -5) << "the size export runs the database check";
+  EXPECT_EQ(sum, 7u);
+}
+
+TEST(GetTotalFileSize, SumsEveryFileOfEachFont) {
+  Type1Layout font;
+  std::string folder = MakeTempFolder("sizes");
+  std::string list;
+  for (const std::string& p : {kDejaVu, font.metrics, folder + "\\MISSING.TTF", folder + "\\NOTES.TXT",
+                               font.outline})
+    list += p + '\0';
+  list += '\0';
+  Library lib;
+  unsigned total = 0;
+  ASSERT_EQ(lib.Get<GxGetTotalFileSize>("gxGetTotalFileSize")(list.c_str(), &total), 0);
+  // The Type 1 font is named twice (metrics and outline) and counts twice.
+  EXPECT_EQ(total, SizeOf(kDejaVu) + 2 * (SizeOf(font.metrics) + SizeOf(font.outline)));
+}
+
+TEST(GetTotalFileSize, EmptyListIsZero) {
+  Library lib;
+  unsigned total = 99;
+  ASSERT_EQ(lib.Get<GxGetTotalFileSize>("gxGetTotalFileSize")("\0", &total), 0);
+  EXPECT_EQ(total, 0u);
+}

@@ -1,0 +1,376 @@
+// Writing the database back: the file it produces, its failures, and that a power
+// loss at any step leaves either the old or the new database findable.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "api/library_state.h"
+#include "base/byte_reader.h"
+#include "common/wine_paths.h"
+#include "db/database_image.h"
+#include "db/font_database.h"
+#include "db/write_back.h"
+#include "sys/syscalls.h"
+
+namespace {
+struct Face {
+  const char* family;
+  uint8_t code;
+  uint16_t weight = 400;
+  uint8_t italic = 0;
+  uint8_t flags = 0;
+};
+
+// Appends a record with its strings to the in-memory database, as entering a face does.
+void Append(const Face& f) {
+  DatabaseImage& image = State.Database.image;
+  if (image.strings.empty()) image.strings.push_back(0);
+  FontRecord r{};
+  std::strncpy(r.FamilyName, f.family, sizeof r.FamilyName - 1);
+  r.FormatCode = f.code;
+  r.Weight = f.weight;
+  r.Italic = f.italic;
+  r.Flags = f.flags;
+  r.FamilyKey = ComputeFamilyKey(f.family, Cp1252Codec());
+  std::string names = std::string(f.family) + " " + std::to_string(f.weight) + "\t" + std::to_string(f.code);
+  std::string path = "C:\\Fonts\\" + std::string(f.family) + std::to_string(f.weight) + ".ttf";
+  r.StringOffset = static_cast<uint32_t>(image.strings.size());
+  r.NamesLength = static_cast<uint8_t>(names.size() + 1);
+  r.PathLength = static_cast<uint8_t>(path.size() + 1);
+  image.strings.insert(image.strings.end(), names.c_str(), names.c_str() + names.size() + 1);
+  image.strings.insert(image.strings.end(), path.c_str(), path.c_str() + path.size() + 1);
+  r.RecordIndex = static_cast<uint16_t>(image.records.size());
+  image.records.push_back(r);
+  State.Database.present = true;
+  State.Database.Modified = true;
+}
+
+std::vector<std::string> FamiliesIn(const DatabaseImage& image) {
+  std::vector<std::string> names;
+  for (const FontRecord& r : image.records) names.push_back(r.FamilyName);
+  return names;
+}
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string FileText(const std::string& path) {
+  std::string bytes;
+  EXPECT_TRUE(ReadBytes(path, &bytes)) << path;
+  return bytes;
+}
+
+bool SameTime(FILETIME a, FILETIME b) { return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime; }
+
+FILETIME LastWriteTime(const std::string& path) {
+  WIN32_FIND_DATAA entry;
+  HANDLE find = FindFirstFileA(path.c_str(), &entry);
+  EXPECT_NE(find, INVALID_HANDLE_VALUE) << path;
+  FindClose(find);
+  return entry.ftLastWriteTime;
+}
+
+__time64_t __cdecl FixedTime(__time64_t* out) {
+  if (out) *out = 0x5F5E1234;
+  return 0x5F5E1234;
+}
+
+int gOpens = 0;
+HANDLE WINAPI CountingCreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                  DWORD disposition, DWORD flags, HANDLE templateFile) {
+  ++gOpens;
+  return CreateFileA(name, access, share, security, disposition, flags, templateFile);
+}
+
+class WriteBack : public ::testing::Test {
+ protected:
+  void SetUp() override { UseFolder(MakeTempFolder("wb")); }
+  void UseFolder(const std::string& f) {
+    ResetLibraryState();
+    folder = f;
+    path = folder + "\\FontData.fdb";
+    backup = folder + "\\FontData.bak";
+    temporary = folder + "\\FontData.tmp";
+    State.DatabasePath = path;
+    State.DatabasePathSet = true;
+  }
+  // A database file with the faces, loaded.
+  void StartWith(const std::vector<Face>& faces) {
+    for (const Face& f : faces) Append(f);
+    std::vector<uint8_t> bytes = SerialiseImage(State.Database.image, 99);
+    ASSERT_TRUE(WriteBytes(path, bytes.data(), bytes.size()));
+    FreeDatabase();
+    ASSERT_EQ(CheckDatabase(), 0);
+    oldFile = FileText(path);
+    oldTime = State.Database.LoadTimeStamp;
+  }
+  void ExpectOldFileOnly() {
+    EXPECT_EQ(FileText(path), oldFile);
+    EXPECT_FALSE(Exists(backup));
+    EXPECT_FALSE(Exists(temporary));
+    EXPECT_TRUE(State.Database.Modified);
+    EXPECT_TRUE(SameTime(State.Database.LoadTimeStamp, oldTime));
+  }
+  std::string folder, path, backup, temporary, oldFile;
+  FILETIME oldTime{};
+};
+}  // namespace
+
+TEST(WriteBackPaths, BackupAndTemporaryNames) {
+  EXPECT_EQ(BackupPath("C:\\WINDOWS\\FontData.fdb"), "C:\\WINDOWS\\FontData.bak");
+  EXPECT_EQ(BackupPath("D:\\Glyphex\\Glyphex.fdb"), "D:\\Glyphex\\Glyphex.bak");
+  EXPECT_EQ(BackupPath("C:\\a.b\\data.x.fdb"), "C:\\a.b\\data.x.bak");
+  EXPECT_EQ(TemporaryPath("C:\\WINDOWS\\FontData.fdb"), "C:\\WINDOWS\\FontData.tmp");
+}
+
+TEST_F(WriteBack, WritesCompactedSortedFileAndKeepsItsOwnTime) {
+  StartWith({{"Zeta", 32}, {"Gone", 32}, {"Gara", 32, 400, 1}, {"Drop", 17, 400, 0, 0x02}, {"Gara", 32},
+             {"Gara", 17, 700}, {"GARA", 32, 400, 0, 0x04}, {"gara", 32, 401}});
+  State.Database.image.records[1].FamilyKey = 0;
+  Append({"Myri", 66});  // entered after the load: its strings follow the old ones
+  SyscallOverride<decltype(Sys._time64)> time(Sys._time64, FixedTime);
+  ASSERT_EQ(WriteDatabase(), 0);
+
+  std::string file = FileText(path);
+  std::vector<uint8_t> bytes(file.begin(), file.end());
+  const DatabaseImage& held = State.Database.image;
+  EXPECT_EQ(bytes, SerialiseImage(held, 0x5F5E1234));  // memory and file agree
+  ByteReader header(bytes.data(), bytes.size());
+  uint32_t v[6] = {};
+  for (uint32_t& x : v) ASSERT_TRUE(header.U32LE(&x));
+  size_t count = held.records.size();
+  EXPECT_EQ(v[0], 0x20000u);
+  EXPECT_EQ(v[1], 24u);
+  EXPECT_EQ(v[2], count * 98);
+  EXPECT_EQ(v[3], 24 + count * 98);
+  EXPECT_EQ(v[5], 0x5F5E1234u);
+  size_t live = 1;
+  for (const FontRecord& r : held.records) live += r.NamesLength + r.PathLength;
+  EXPECT_EQ(v[4], live);
+  EXPECT_EQ(bytes[24 + count * 98], 0);
+
+  // Type 1 first, then by weight + italic (401 upright and 400 italic are equal), hidden after its twin.
+  ASSERT_EQ(count, 7u);
+  const char* families[] = {"Gara", "Gara", "Gara", "gara", "GARA", "Myri", "Zeta"};
+  for (size_t i = 0; i < count; ++i) {
+    const FontRecord& r = held.records[i];
+    EXPECT_EQ(r.RecordIndex, i);
+    EXPECT_STREQ(r.FamilyName, families[i]) << i;
+    std::string names(RecordNames(held, r).data);
+    EXPECT_EQ(names, std::string(r.FamilyName) + " " + std::to_string(r.Weight) + "\t" + std::to_string(r.FormatCode));
+  }
+  EXPECT_EQ(held.records[0].FormatCode, 17);
+  EXPECT_EQ(held.records[1].Weight + held.records[1].Italic, 400);
+  EXPECT_EQ(held.records[4].Flags & 0x04, 0x04);
+
+  EXPECT_FALSE(Exists(backup));
+  EXPECT_FALSE(Exists(temporary));
+  EXPECT_FALSE(State.Database.Modified);
+  EXPECT_TRUE(SameTime(State.Database.LoadTimeStamp, LastWriteTime(path)));
+  SyscallOverride<decltype(Sys.CreateFileA)> count2(Sys.CreateFileA, CountingCreateFileA);
+  gOpens = 0;
+  EXPECT_EQ(CheckDatabase(), 0);
+  EXPECT_EQ(gOpens, 0);  // its own write causes no reload
+}
+
+TEST_F(WriteBack, EmptyDatabaseWrites25Bytes) {
+  StartWith({{"Gone", 32}});
+  State.Database.image.records[0].FamilyKey = 0;
+  SyscallOverride<decltype(Sys._time64)> time(Sys._time64, FixedTime);
+  ASSERT_EQ(WriteDatabase(), 0);
+  std::vector<uint8_t> expected = EmptyDatabaseBytes();
+  StoreU32LE(&expected[20], 0x5F5E1234);
+  EXPECT_EQ(FileText(path), std::string(expected.begin(), expected.end()));
+}
+
+namespace {
+HANDLE WINAPI NoNewFile(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                        DWORD flags, HANDLE templateFile) {
+  if (disposition == CREATE_ALWAYS) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  return CreateFileA(name, access, share, security, disposition, flags, templateFile);
+}
+
+int gWrites = 0;
+BOOL WINAPI ShortSecondWrite(HANDLE file, LPCVOID data, DWORD count, LPDWORD written, LPOVERLAPPED overlapped) {
+  if (++gWrites == 2 && count > 0) return WriteFile(file, data, count - 1, written, overlapped);
+  return WriteFile(file, data, count, written, overlapped);
+}
+
+BOOL WINAPI ThrowOnFinalRename(LPCSTR from, LPCSTR to, DWORD flags) {
+  if (flags & MOVEFILE_REPLACE_EXISTING) throw std::runtime_error("fault");
+  return MoveFileExA(from, to, flags);
+}
+}  // namespace
+
+TEST_F(WriteBack, NewFileCannotBeCreated) {
+  StartWith({{"Gara", 32}, {"Myri", 17}});
+  Append({"Abel", 32});
+  SyscallOverride<decltype(Sys.CreateFileA)> fail(Sys.CreateFileA, NoNewFile);
+  EXPECT_EQ(WriteDatabase(), -11);
+  ExpectOldFileOnly();
+  // The memory stays compacted and sorted.
+  EXPECT_EQ(FamiliesIn(State.Database.image), (std::vector<std::string>{"Abel", "Gara", "Myri"}));
+}
+
+TEST_F(WriteBack, ShortWrite) {
+  StartWith({{"Gara", 32}, {"Myri", 17}});
+  Append({"Abel", 32});
+  gWrites = 0;
+  SyscallOverride<decltype(Sys.WriteFile)> fail(Sys.WriteFile, ShortSecondWrite);
+  EXPECT_EQ(WriteDatabase(), -11);
+  EXPECT_EQ(gWrites, 2);
+  ExpectOldFileOnly();
+}
+
+TEST_F(WriteBack, FaultWhileReplacingRestoresTheOldFile) {
+  StartWith({{"Gara", 32}});
+  Append({"Abel", 32});
+  SyscallOverride<decltype(Sys.MoveFileExA)> fail(Sys.MoveFileExA, ThrowOnFinalRename);
+  EXPECT_EQ(WriteDatabase(), -1);
+  ExpectOldFileOnly();
+}
+
+TEST_F(WriteBack, BackupThatCannotBeDeletedIsLeftAndTheFileReplacedInPlace) {
+  StartWith({{"Gara", 32}});
+  ASSERT_TRUE(CreateDirectoryA(backup.c_str(), nullptr));
+  Append({"Abel", 32});
+  EXPECT_EQ(WriteDatabase(), 0);
+  FreeDatabase();
+  ASSERT_TRUE(LoadDatabase());
+  EXPECT_EQ(FamiliesIn(State.Database.image), (std::vector<std::string>{"Abel", "Gara"}));
+  EXPECT_FALSE(Exists(temporary));
+}
+
+TEST_F(WriteBack, StaleBackupAndTemporaryFilesDoNotDisturb) {
+  StartWith({{"Gara", 32}});
+  ASSERT_TRUE(WriteBytes(backup, "old", 3));
+  ASSERT_TRUE(WriteBytes(temporary, "partial", 7));
+  Append({"Abel", 32});
+  EXPECT_EQ(WriteDatabase(), 0);
+  EXPECT_FALSE(Exists(backup));
+  EXPECT_FALSE(Exists(temporary));
+  FreeDatabase();
+  ASSERT_TRUE(LoadDatabase());
+  EXPECT_EQ(FamiliesIn(State.Database.image), (std::vector<std::string>{"Abel", "Gara"}));
+}
+
+// --- power loss at every step -------------------------------------------------
+
+namespace {
+// From the failFrom-th mutating call on, every mutating call does nothing and fails,
+// as if the machine stopped there. The first failing write still puts half its bytes
+// on disk: a torn write.
+struct PowerCut {
+  int failFrom = 0;
+  int calls = 0;
+  bool fired = false;
+  std::vector<HANDLE> writable;  // handles opened for writing
+  std::vector<HANDLE> leaked;    // handles whose close was lost
+
+  bool Lost() {
+    if (++calls < failFrom) return false;
+    fired = true;
+    return true;
+  }
+} gCut;
+
+HANDLE WINAPI CutCreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                             DWORD flags, HANDLE templateFile) {
+  bool writing = (access & GENERIC_WRITE) != 0;
+  if (writing && gCut.Lost()) {
+    SetLastError(ERROR_NOT_READY);
+    return INVALID_HANDLE_VALUE;
+  }
+  HANDLE h = CreateFileA(name, access, share, security, disposition, flags, templateFile);
+  if (writing && h != INVALID_HANDLE_VALUE) gCut.writable.push_back(h);
+  return h;
+}
+
+BOOL WINAPI CutWriteFile(HANDLE file, LPCVOID data, DWORD count, LPDWORD written, LPOVERLAPPED overlapped) {
+  if (gCut.Lost()) {
+    if (gCut.calls == gCut.failFrom && count > 1) WriteFile(file, data, count / 2, written, overlapped);
+    *written = 0;
+    return FALSE;
+  }
+  return WriteFile(file, data, count, written, overlapped);
+}
+
+BOOL WINAPI CutFlushFileBuffers(HANDLE file) { return gCut.Lost() ? FALSE : FlushFileBuffers(file); }
+
+BOOL WINAPI CutCloseHandle(HANDLE h) {
+  auto it = std::find(gCut.writable.begin(), gCut.writable.end(), h);
+  if (it != gCut.writable.end()) {
+    gCut.writable.erase(it);
+    if (gCut.Lost()) {
+      gCut.leaked.push_back(h);
+      return FALSE;
+    }
+  }
+  return CloseHandle(h);
+}
+
+BOOL WINAPI CutMoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) { return gCut.Lost() ? FALSE : MoveFileExA(from, to, flags); }
+
+BOOL WINAPI CutDeleteFileA(LPCSTR name) { return gCut.Lost() ? FALSE : DeleteFileA(name); }
+
+int32_t WriteWithPowerCut(int failFrom) {
+  gCut = PowerCut();
+  gCut.failFrom = failFrom;
+  SyscallOverride<decltype(Sys.CreateFileA)> a(Sys.CreateFileA, CutCreateFileA);
+  SyscallOverride<decltype(Sys.WriteFile)> b(Sys.WriteFile, CutWriteFile);
+  SyscallOverride<decltype(Sys.FlushFileBuffers)> c(Sys.FlushFileBuffers, CutFlushFileBuffers);
+  SyscallOverride<decltype(Sys.CloseHandle)> d(Sys.CloseHandle, CutCloseHandle);
+  SyscallOverride<decltype(Sys.MoveFileExA)> e(Sys.MoveFileExA, CutMoveFileExA);
+  SyscallOverride<decltype(Sys.DeleteFileA)> f(Sys.DeleteFileA, CutDeleteFileA);
+  return WriteDatabase();
+}
+}  // namespace
+
+TEST_F(WriteBack, PowerLossAtAnyStepLeavesOldOrNewDatabase) {
+  const std::vector<std::string> oldFamilies = {"Gara", "Myri"};
+  const std::vector<std::string> newFamilies = {"Abel", "Gara", "Myri"};
+  int n = 1;
+  for (; n < 60; ++n) {
+    SCOPED_TRACE("power lost at mutating call " + std::to_string(n));
+    UseFolder(MakeTempFolder("cut"));
+    StartWith({{"Myri", 32}, {"Gara", 17}});
+    Append({"Abel", 32});
+    int32_t code = WriteWithPowerCut(n);
+    if (!gCut.fired) {
+      EXPECT_EQ(code, 0);
+      break;
+    }
+    for (HANDLE h : gCut.leaked) CloseHandle(h);  // the process ends: its handles go
+
+    // The next start: nothing in memory, a fresh check of the file.
+    State.Database = FontDatabase();
+    ASSERT_EQ(CheckDatabase(), 0);
+    std::vector<std::string> found = FamiliesIn(State.Database.image);
+    if (code == 0)
+      EXPECT_EQ(found, newFamilies);
+    else
+      EXPECT_EQ(found, oldFamilies) << "result " << code;
+    EXPECT_TRUE(code == 0 || code == -11) << code;
+
+    // And the library carries on: the next write-back succeeds and leaves one clean file.
+    Append({"Zeta", 32});
+    EXPECT_EQ(WriteDatabase(), 0);
+    EXPECT_FALSE(Exists(backup));
+    EXPECT_FALSE(Exists(temporary));
+    State.Database = FontDatabase();
+    ASSERT_EQ(CheckDatabase(), 0);
+    found.push_back("Zeta");
+    EXPECT_EQ(FamiliesIn(State.Database.image), found);
+  }
+  // Create, three writes, flush, close, delete, two renames, delete.
+  EXPECT_GE(n, 11);
+  EXPECT_LT(n, 60);
+}

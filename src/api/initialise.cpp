@@ -120,6 +120,8 @@ void DetachLibrary() {
     State.DatabasePath.clear();
     State.FontsFolder.clear();
     State.FontsRegistryKey.clear();
+    if (State.FontListDC) Sys.DeleteDC(State.FontListDC);
+    State.FontListDC = nullptr;
     if (State.Type1ManagerPresent) AtmFinish();
     return true;
   });

@@ -31,6 +31,7 @@ struct LibraryState {
   uint32_t Type1ManagerVersion = 0;
   bool Type1ManagerPresent = false;
   uint32_t LastDatabaseCheck = 0;
+  HDC FontListDC = nullptr;  // memory DC of the live installed check, made on first use
   FontDatabase Database;
 };
 

@@ -17,9 +17,16 @@ void DropImage() {
   State.Database.present = false;
 }
 
+// The directory entry of the database file. A database that a crashed write-back
+// left only as its backup is moved back first, never treated as missing.
+bool FindDatabaseEntry(const char* path, WIN32_FIND_DATAA* entry) {
+  if (FindFileEntry(path, entry)) return true;
+  return RestoreMissingDatabase(path) && FindFileEntry(path, entry);
+}
+
 bool ReadDatabaseFile(const char* path) {
   WIN32_FIND_DATAA entry;
-  if (!FindFileEntry(path, &entry)) return false;
+  if (!FindDatabaseEntry(path, &entry)) return false;
   // Taken before the file is opened, and kept even when the read below fails.
   State.Database.LoadTimeStamp = entry.ftLastWriteTime;
   UniqueFile file = OpenForReading(path);
@@ -38,11 +45,7 @@ bool ReadDatabaseFile(const char* path) {
 
 bool LoadDatabase() {
   DropImage();
-  bool ok = Guarded(false, [] {
-    const char* path = State.DatabasePath.c_str();
-    RestoreMissingDatabase(path);
-    return ReadDatabaseFile(path);
-  });
+  bool ok = Guarded(false, [] { return ReadDatabaseFile(State.DatabasePath.c_str()); });
   if (!ok) DropImage();
   return ok;
 }
@@ -64,9 +67,8 @@ int32_t CheckDatabase() {
   return Guarded<int32_t>(result::Fault, []() -> int32_t {
     const char* path = State.DatabasePath.c_str();
     if (!*path) return result::Missing;
-    RestoreMissingDatabase(path);
     WIN32_FIND_DATAA entry;
-    if (!FindFileEntry(path, &entry)) return result::Missing;
+    if (!FindDatabaseEntry(path, &entry)) return result::Missing;
     if (State.Database.present && Sys.CompareFileTime(&entry.ftLastWriteTime, &State.Database.LoadTimeStamp) == 0)
       return result::Ok;
     if (!FreeDatabase() || !EnsureLoaded()) return result::Missing;

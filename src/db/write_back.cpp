@@ -59,12 +59,12 @@ struct Replacement {
   }
 
   int32_t Run(const std::vector<uint8_t>& bytes, uint32_t recordBytes) {
+    // Without a path there is no file to create (and no side files beside the current folder).
+    if (database.empty()) return result::WriteFailed;
     if (!WriteCompleteFile(temporary.c_str(), bytes, recordBytes)) return result::WriteFailed;
     temporaryWritten = true;
     Sys.DeleteFileA(backup.c_str());
-    if (Sys.MoveFileExA(database.c_str(), backup.c_str(), 0)) {
-      backupTaken = true;
-    }
+    backupTaken = Sys.MoveFileExA(database.c_str(), backup.c_str(), 0) != FALSE;
     // Otherwise the database was absent, or the stale backup could not be removed:
     // the rename below then replaces the old file in place.
     if (!Sys.MoveFileExA(temporary.c_str(), database.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

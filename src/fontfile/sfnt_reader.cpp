@@ -35,7 +35,9 @@ void OrCoverage(FontRecord* r, int word, uint32_t bits) {
   std::memcpy(reinterpret_cast<uint8_t*>(r->Coverage) + 4 * word, &value, 4);
 }
 
-// The directory check: offset and length summed as a signed 32-bit number.
+// The directory check: offset and length summed as a signed 32-bit number. A sum
+// that wraps or turns negative passes; every later read is bounded by the data, so
+// such an entry can only fail its own table's step.
 bool EntryPastEnd(uint32_t offset, uint32_t length, uint32_t fileSize) {
   int32_t end = static_cast<int32_t>(offset + length);
   return int64_t(end) > int64_t(fileSize);

@@ -112,6 +112,13 @@ void FillExtendedPart(FontDescription* out, uint8_t formatCode, const FontFileRe
 
 }  // namespace
 
+// One memory DC serves every live check of the process: a screen DC taken and released
+// per face costs more than the enumeration itself, and any display DC lists the same fonts.
+HDC FontListDC() {
+  if (!State.FontListDC) State.FontListDC = Sys.CreateCompatibleDC(nullptr);
+  return State.FontListDC;
+}
+
 int IsFaceInstalled(const char* familyName, uint32_t weight, uint32_t italic, uint8_t formatCode) {
   return Guarded<int>(0, [&] {
     // An empty face name would make GDI list every family, and any of them could match.
@@ -121,8 +128,7 @@ int IsFaceInstalled(const char* familyName, uint32_t weight, uint32_t italic, ui
     font.lfCharSet = DEFAULT_CHARSET;
     CopyText(font.lfFaceName, familyName, sizeof font.lfFaceName - 1);
     FaceQuery query{weight, italic != 0, formatCode, false};
-    ScreenDC dc;
-    Sys.EnumFontFamiliesExA(dc.Get(), &font, AcceptListedFace, reinterpret_cast<LPARAM>(&query), 0);
+    Sys.EnumFontFamiliesExA(FontListDC(), &font, AcceptListedFace, reinterpret_cast<LPARAM>(&query), 0);
     return query.found ? 1 : 0;
   });
 }

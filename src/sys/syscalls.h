@@ -23,7 +23,8 @@
   X(LoadStringA) X(CharLowerBuffA) X(WideCharToMultiByte) X(MultiByteToWideChar)        \
   /* GDI */                                                                             \
   X(GetDC) X(ReleaseDC) X(EnumFontFamiliesExA) X(EnumFontFamiliesA) X(AddFontResourceA) \
-  X(RemoveFontResourceA) X(CreateFontIndirectA) X(DeleteObject)                         \
+  X(RemoveFontResourceA) X(CreateFontIndirectA) X(DeleteObject) X(CreateCompatibleDC)     \
+  X(DeleteDC)                                                                           \
   /* user interface and messages */                                                     \
   X(MessageBoxA) X(PostMessageA) X(SendMessageA) X(FindWindowA) X(GetActiveWindow)      \
   X(DialogBoxParamA)                                                                    \

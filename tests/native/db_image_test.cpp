@@ -2,6 +2,7 @@
 // family keys and the bounded string accessors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -57,6 +58,19 @@ std::vector<uint8_t> Header(uint32_t version, uint32_t recordOffset, uint32_t re
   StoreU32LE(&h[12], stringOffset);
   StoreU32LE(&h[16], stringSize);
   return h;
+}
+
+// A memory source that remembers the largest read asked of it: a reader that sized
+// its buffer from a damaged header would ask for more than the file holds.
+struct RecordingBytes {
+  MemoryBytes bytes;
+  uint32_t largestRead;
+};
+bool RecordingRead(void* context, uint32_t offset, void* out, uint32_t count, uint32_t* got) {
+  RecordingBytes* r = static_cast<RecordingBytes*>(context);
+  if (count > r->largestRead) r->largestRead = count;
+  ByteSource inner = MemorySource(&r->bytes);
+  return inner.readAt(inner.context, offset, out, count, got);
 }
 
 std::string Text(StringView v) { return std::string(v.data, v.length); }
@@ -150,7 +164,10 @@ TEST(DatabaseImage, DamagedHeadersAndBlocksAreRefused) {
   cases.push_back({"string block size of 2 GB", hugeStrings});
   for (const Case& c : cases) {
     DatabaseImage image = MakeImage(kThreeFaces);
-    EXPECT_FALSE(Parse(c.bytes, &image)) << c.what;
+    RecordingBytes recording{{c.bytes.data(), static_cast<uint32_t>(c.bytes.size())}, 0};
+    ByteSource source{&recording, RecordingRead, recording.bytes.size};
+    EXPECT_FALSE(ParseDatabase(source, &image)) << c.what;
+    EXPECT_LE(recording.largestRead, std::max<size_t>(24, c.bytes.size())) << c.what;  // the header is always asked for
     EXPECT_TRUE(image.records.empty()) << c.what;
     EXPECT_TRUE(image.strings.empty()) << c.what;
   }

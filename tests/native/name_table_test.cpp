@@ -194,6 +194,7 @@ TEST(NameTable, NoticeGivesTheVendor) {
       {"French notice ignored", Join({Win(0, "Adobe", 0x040C)}, English("F")), 0},
       {"vendor beyond 126 code units", Join({Win(0, longNotice)}, English("F")), 255},
       {"vendor beyond 126 Macintosh bytes", Join({Mac(0, longNotice)}, English("F")), 255},
+      {"a long notice is cut, not dropped", Join({Win(0, "Adobe" + std::string(200, '.'))}, English("F")), 2},
       {"vendor just inside 126 code units", Join({Win(0, std::string(121, '.') + "Adobe")}, English("F")), 2},
       {"the walk stops after three preferred names",
        {Mac(0, "Adobe"), Pref(1, "P"), Pref(2, "S"), Pref(4, "Full")}, 0},
@@ -261,6 +262,12 @@ TEST(NameTable, ConvertNameString) {
   EXPECT_STREQ(small, "A\xE9?");
   EXPECT_TRUE(ConvertNameString(small, sizeof small, text, 0, Cp1252Codec()));
   EXPECT_STREQ(small, "");
+
+  // Code units count, not characters: a surrogate pair makes 4 units of 3 characters.
+  const uint8_t pair[] = {0x00, 'A', 0xD8, 0x3D, 0xDE, 0x00, 0x00, 'B'};
+  std::strcpy(small, "old");
+  EXPECT_FALSE(ConvertNameString(small, sizeof small, pair, sizeof pair, Cp1252Codec()));
+  EXPECT_STREQ(small, "old");
 }
 
 }  // namespace

@@ -84,10 +84,12 @@ bool ReadFailingAt(void* context, uint32_t offset, void* out, uint32_t count, ui
   return inner.readAt(inner.context, offset, out, count, got);
 }
 
-Outcome ReadWithFailingTable(const std::string& fixture, const char* tag) {
+Outcome ReadWithFailingTable(const std::string& fixture, const char* tag, const char* renameTo = nullptr) {
   static TestEnv testEnv;
   std::vector<uint8_t> bytes = Fixture(fixture);
-  FailingAt failing{{bytes.data(), uint32_t(bytes.size())}, FindEntry(bytes, tag).offset};
+  const Entry entry = FindEntry(bytes, tag);
+  if (renameTo) std::memcpy(&bytes[entry.at], renameTo, 4);
+  FailingAt failing{{bytes.data(), uint32_t(bytes.size())}, entry.offset};
   ByteSource source{&failing, ReadFailingAt, uint32_t(bytes.size())};
   Outcome out{false, {}};
   out.ok = ReadSfnt(source, testEnv.env, &out.record);
@@ -103,6 +105,7 @@ TEST(SfntReader, AcceptsOrRefusesTheWholeFile) {
       {"tables_40.ttf", true},
       {"tables_41.ttf", false},
       {"no_head.ttf", false},
+      {"unitsperem_0.ttf", false},
       {"no_name.ttf", true},
       {"entry_past_end.ttf", false},
       {"name_storage_past_end.ttf", false},
@@ -180,6 +183,7 @@ TEST(SfntReader, StyleClassFromPanoseOrSymbolName) {
       {"panose_script.ttf", style_class::Script},    {"symbol_family.ttf", style_class::Symbol},
       {"no_os2_macstyle3.ttf", style_class::Unclassified},
       {"no_os2_macstyle3_symbol.ttf", style_class::Symbol},
+      {"no_os2_name_before_head.ttf", style_class::Unclassified},
   };
   for (const auto& c : cases) {
     Outcome o = ReadFixture(c.file);
@@ -255,6 +259,10 @@ TEST(SfntReader, FailedTableReads) {
   ASSERT_TRUE(os2.ok);
   EXPECT_EQ(+os2.record.Record.Weight, 400);
   EXPECT_EQ(+os2.record.Record.AverageWidth, 0);
+  // A second 'OS/2' entry (here in the place of 'cmap') whose read fails undoes the first.
+  Outcome second = ReadWithFailingTable("weight_7.ttf", "cmap", "OS/2");
+  ASSERT_TRUE(second.ok);
+  EXPECT_EQ(+second.record.Record.Weight, 400);
 
   Outcome hmtx = ReadWithFailingTable("base.ttf", "hmtx");
   ASSERT_TRUE(hmtx.ok);

@@ -78,6 +78,12 @@ HANDLE WINAPI CountingCreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECU
   return CreateFileA(name, access, share, security, disposition, flags, templateFile);
 }
 
+int gSearches = 0;
+HANDLE WINAPI CountingFindFirstFileA(LPCSTR name, LPWIN32_FIND_DATAA entry) {
+  ++gSearches;
+  return FindFirstFileA(name, entry);
+}
+
 class DatabaseFile : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -163,8 +169,11 @@ TEST_F(DatabaseFile, CheckReloadsOnlyWhenTheTimeChanges) {
   FILETIME loaded = LastWriteTime(path);
   {
     SyscallOverride<decltype(Sys.CreateFileA)> count(Sys.CreateFileA, CountingCreateFileA);
+    SyscallOverride<decltype(Sys.FindFirstFileA)> searches(Sys.FindFirstFileA, CountingFindFirstFileA);
+    gSearches = 0;
     EXPECT_EQ(CheckDatabase(), 0);
-    EXPECT_EQ(gOpens, 0);  // unchanged: the file is not opened
+    EXPECT_EQ(gOpens, 0);  // unchanged: one directory search, the file is not opened
+    EXPECT_EQ(gSearches, 1);
 
     // A mark in memory shows whether the next check reloaded.
     State.Database.image.records[0].Installed = 1;

@@ -51,9 +51,11 @@ void Append(const Face& f) {
   State.Database.Modified = true;
 }
 
+// The families held, in sorted order (the written order is checked elsewhere).
 std::vector<std::string> FamiliesIn(const DatabaseImage& image) {
   std::vector<std::string> names;
   for (const FontRecord& r : image.records) names.push_back(r.FamilyName);
+  std::sort(names.begin(), names.end());
   return names;
 }
 
@@ -154,19 +156,27 @@ TEST_F(WriteBack, WritesCompactedSortedFileAndKeepsItsOwnTime) {
   EXPECT_EQ(v[4], live);
   EXPECT_EQ(bytes[24 + count * 98], 0);
 
-  // Type 1 first, then by weight + italic (401 upright and 400 italic are equal), hidden after its twin.
+  // Type 1 first, then by weight + italic, the hidden twin after its visible one; 401 upright
+  // and 400 italic compare equal, so those two may come in either order.
   ASSERT_EQ(count, 7u);
-  const char* families[] = {"Gara", "Gara", "Gara", "gara", "GARA", "Myri", "Zeta"};
+  struct Expected {
+    const char* familyNoCase;
+    int code, style, hidden;
+  };
+  const Expected order[] = {{"gara", 17, 700, 0}, {"gara", 32, 400, 0}, {"gara", 32, 400, 1}, {"gara", 32, 401, 0},
+                            {"gara", 32, 401, 0}, {"myri", 66, 400, 0}, {"zeta", 32, 400, 0}};
   for (size_t i = 0; i < count; ++i) {
     const FontRecord& r = held.records[i];
     EXPECT_EQ(r.RecordIndex, i);
-    EXPECT_STREQ(r.FamilyName, families[i]) << i;
+    EXPECT_EQ(CompareTextAsciiNoCase(r.FamilyName, order[i].familyNoCase), 0) << i;
+    EXPECT_EQ(r.FormatCode, order[i].code) << i;
+    EXPECT_EQ(r.Weight + r.Italic, order[i].style) << i;
+    EXPECT_EQ((r.Flags & 0x04) != 0, order[i].hidden != 0) << i;
+    // Each record still points at its own strings.
     std::string names(RecordNames(held, r).data);
     EXPECT_EQ(names, std::string(r.FamilyName) + " " + std::to_string(r.Weight) + "\t" + std::to_string(r.FormatCode));
   }
-  EXPECT_EQ(held.records[0].FormatCode, 17);
-  EXPECT_EQ(held.records[1].Weight + held.records[1].Italic, 400);
-  EXPECT_EQ(held.records[4].Flags & 0x04, 0x04);
+  EXPECT_NE(held.records[3].Italic, held.records[4].Italic);
 
   EXPECT_FALSE(Exists(backup));
   EXPECT_FALSE(Exists(temporary));
@@ -368,6 +378,7 @@ TEST_F(WriteBack, PowerLossAtAnyStepLeavesOldOrNewDatabase) {
     State.Database = FontDatabase();
     ASSERT_EQ(CheckDatabase(), 0);
     found.push_back("Zeta");
+    std::sort(found.begin(), found.end());
     EXPECT_EQ(FamiliesIn(State.Database.image), found);
   }
   // Create, three writes, flush, close, delete, two renames, delete.

@@ -285,28 +285,28 @@ int WINAPI ScriptedEnumeration(HDC dc, LPLOGFONTA font, FONTENUMPROCA proc, LPAR
   return 1;
 }
 
-HDC WINAPI FakeGetDC(HWND) { return reinterpret_cast<HDC>(0x5150); }
-std::vector<HDC> gReleased;
-int WINAPI FakeReleaseDC(HWND, HDC dc) {
-  gReleased.push_back(dc);
-  return 1;
+HDC WINAPI FakeCreateCompatibleDC(HDC) { return reinterpret_cast<HDC>(0x5150); }
+int gCreatedDCs = 0;
+HDC WINAPI CountingCreateCompatibleDC(HDC of) {
+  ++gCreatedDCs;
+  return FakeCreateCompatibleDC(of);
 }
 
 class LiveCheckScripted : public ::testing::Test {
  protected:
   LiveCheckScripted()
       : enumerate_(Sys.EnumFontFamiliesExA, &ScriptedEnumeration),
-        getDC_(Sys.GetDC, &FakeGetDC),
-        releaseDC_(Sys.ReleaseDC, &FakeReleaseDC) {
+        createDC_(Sys.CreateCompatibleDC, &CountingCreateCompatibleDC) {
+    State.FontListDC = nullptr;
+    gCreatedDCs = 0;
     gFaces.clear();
-    gReleased.clear();
     gVisited = 0;
     gThrowAfterFaces = false;
     std::memset(&gAsked, 0, sizeof gAsked);
   }
+  ~LiveCheckScripted() override { State.FontListDC = nullptr; }  // the fake DC is not the system's
   SyscallOverride<decltype(Sys.EnumFontFamiliesExA)> enumerate_;
-  SyscallOverride<decltype(Sys.GetDC)> getDC_;
-  SyscallOverride<decltype(Sys.ReleaseDC)> releaseDC_;
+  SyscallOverride<decltype(Sys.CreateCompatibleDC)> createDC_;
 };
 
 TEST_F(LiveCheckScripted, WantedFormatRequiresItsFlag) {
@@ -332,14 +332,15 @@ TEST_F(LiveCheckScripted, WantedFormatRequiresItsFlag) {
     }
 }
 
-TEST_F(LiveCheckScripted, AsksForTheFamilyInTheDefaultCharacterSetAndReleasesTheDC) {
+TEST_F(LiveCheckScripted, AsksForTheFamilyInTheDefaultCharacterSetThroughOneDC) {
   const std::string longName(40, 'n');
   gFaces = {{4, 0x40, 400, 0}};
   EXPECT_EQ(IsFaceInstalled(longName.c_str(), 400, 0, 32), 1);
   EXPECT_EQ(std::string(gAsked.lfFaceName), longName.substr(0, 31));
   EXPECT_EQ(gAsked.lfCharSet, DEFAULT_CHARSET);
-  EXPECT_EQ(gEnumDC, FakeGetDC(nullptr));
-  EXPECT_EQ(gReleased, std::vector<HDC>{FakeGetDC(nullptr)});
+  EXPECT_EQ(gEnumDC, FakeCreateCompatibleDC(nullptr));
+  EXPECT_EQ(IsFaceInstalled("Other", 400, 0, 32), 1);
+  EXPECT_EQ(gCreatedDCs, 1) << "the live check keeps one DC for the process";
 }
 
 TEST_F(LiveCheckScripted, WeightAndItalicMustMatchAndTheFirstMatchStops) {
@@ -363,7 +364,6 @@ TEST_F(LiveCheckScripted, AFaultAnswersNotInstalled) {
   gFaces = {{4, 0x40, 300, 0}};
   gThrowAfterFaces = true;
   EXPECT_EQ(IsFaceInstalled("Scripted", 400, 0, 32), 0);
-  EXPECT_EQ(gReleased.size(), 1u);
 }
 
 // --- the live check against what Wine lists -----------------------------------------

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+#include "common/wine_paths.h"
+#include "db/font_database.h"
+#include "fontfile/truetype_file.h"
+#include "sys/syscalls.h"
+
+namespace {
+
+FontFileRecord RecordFor(const std::string& path) {
+  FontFileRecord r;
+  std::memset(&r, 0, sizeof r);
+  std::strcpy(r.FilePath, path.c_str());
+  return r;
+}
+
+std::string Fixture(const char* name) { return FixturePath(std::string("sfnt\\") + name); }
+
+// Counts the files opened and the handles closed while alive.
+int gOpened = 0, gClosed = 0;
+HANDLE WINAPI CountingCreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                  DWORD disposition, DWORD flags, HANDLE templateFile) {
+  HANDLE h = RealSystemCalls().CreateFileA(path, access, share, security, disposition, flags, templateFile);
+  if (h != INVALID_HANDLE_VALUE) ++gOpened;
+  return h;
+}
+int gCreateCalls = 0;
+HANDLE WINAPI CountingCallsCreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                       DWORD disposition, DWORD flags, HANDLE templateFile) {
+  ++gCreateCalls;
+  return RealSystemCalls().CreateFileA(path, access, share, security, disposition, flags, templateFile);
+}
+BOOL WINAPI CountingCloseHandle(HANDLE h) {
+  ++gClosed;
+  return RealSystemCalls().CloseHandle(h);
+}
+
+}  // namespace
+
+TEST(TrueTypeFile, ReadsAFontFile) {
+  FontFileRecord r = RecordFor(Fixture("notice_microsoft.ttf"));
+  ASSERT_TRUE(ReadTrueTypeFile(&r));
+  EXPECT_STREQ(r.Record.FamilyName, "Sfnt Notice");
+  EXPECT_STREQ(r.StyleName, "Regular");
+  EXPECT_STREQ(r.FullName, "Sfnt Notice Regular");
+  EXPECT_EQ(+(r.Record.FamilyKey), FamilyKey("Sfnt Notice"));
+  EXPECT_EQ(+(r.Record.FullNameKey), FamilyKey("SFNT NOTICE REGULAR"));
+  EXPECT_EQ(r.Record.FormatCode, 32);
+  EXPECT_EQ(r.Record.VendorIndex, 10);  // "Microsoft" from the library's string table
+  EXPECT_EQ(+(r.Record.AverageWidth), 2000);
+
+  FontFileRecord otf = RecordFor(Fixture("cff_dsig.otf"));
+  otf.Record.FormatCode = 66;
+  ASSERT_TRUE(ReadTrueTypeFile(&otf));
+  EXPECT_EQ(otf.Record.FormatCode, 65);
+}
+
+TEST(TrueTypeFile, NamesInTheSystemCodePage) {
+  FontFileRecord r = RecordFor(Fixture("accented.ttf"));
+  ASSERT_TRUE(ReadTrueTypeFile(&r));
+  EXPECT_STREQ(r.Record.FamilyName, "Sfnt Caf\xE9");
+  EXPECT_STREQ(r.StyleName, "?");  // Cyrillic is not in code page 1252
+  EXPECT_EQ(+(r.Record.FamilyKey), FamilyKey("SFNT CAF\xC9"));
+}
+
+TEST(TrueTypeFile, CompressedFilesAreNotOpened) {
+  SyscallOverride<decltype(Sys.CreateFileA)> create(Sys.CreateFileA, CountingCallsCreateFileA);
+  gCreateCalls = 0;
+  for (const char* path : {"C:\\DISK1\\ARIAL.TT_", "Z:\\fonts.Tt_\\base.ttf", "c:\\x.tt_"}) {
+    FontFileRecord r = RecordFor(path);
+    EXPECT_FALSE(ReadTrueTypeFile(&r)) << path;
+  }
+  EXPECT_EQ(gCreateCalls, 0);
+  FontFileRecord plain = RecordFor(Fixture("base.ttf"));
+  EXPECT_TRUE(ReadTrueTypeFile(&plain));
+  EXPECT_EQ(gCreateCalls, 1);
+}
+
+TEST(TrueTypeFile, MissingFileFails) {
+  FontFileRecord r = RecordFor(MakeTempFolder("sfnt") + "\\absent.ttf");
+  EXPECT_FALSE(ReadTrueTypeFile(&r));
+}
+
+TEST(TrueTypeFile, FileIsClosedOnEveryWayOut) {
+  SyscallOverride<decltype(Sys.CreateFileA)> create(Sys.CreateFileA, CountingCreateFileA);
+  SyscallOverride<decltype(Sys.CloseHandle)> close(Sys.CloseHandle, CountingCloseHandle);
+  const struct {
+    const char* file;
+    bool ok;
+  } cases[] = {{"base.ttf", true}, {"tables_41.ttf", false}, {"no_head.ttf", false},
+               {"entry_past_end.ttf", false}, {"marlett.ttf", false}, {"name_count0.ttf", false}};
+  for (const auto& c : cases) {
+    gOpened = gClosed = 0;
+    FontFileRecord r = RecordFor(Fixture(c.file));
+    EXPECT_EQ(ReadTrueTypeFile(&r), c.ok) << c.file;
+    EXPECT_EQ(gOpened, 1) << c.file;
+    EXPECT_EQ(gClosed, 1) << c.file;
+  }
+}

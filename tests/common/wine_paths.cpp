@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstdio>
 
@@ -39,4 +41,20 @@ bool ReadBytes(const std::string& path, std::string* data) {
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data->append(buf, n);
   std::fclose(f);
   return true;
+}
+
+FILETIME LastWriteTime(const std::string& path) {
+  WIN32_FIND_DATAA entry = {};
+  HANDLE find = FindFirstFileA(path.c_str(), &entry);
+  EXPECT_NE(find, INVALID_HANDLE_VALUE) << path;
+  if (find != INVALID_HANDLE_VALUE) FindClose(find);
+  return entry.ftLastWriteTime;
+}
+
+void SetLastWriteTime(const std::string& path, FILETIME time) {
+  HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+  EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &time)) << path;
+  CloseHandle(file);
 }

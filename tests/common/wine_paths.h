@@ -1,5 +1,7 @@
 // Paths of the build tree as a Windows program under Wine sees them (drive Z: is /).
 #pragma once
+#include <windows.h>
+
 #include <string>
 
 // "Z:\dir\file" for a Linux absolute path "/dir/file".
@@ -11,3 +13,6 @@ std::string MakeTempFolder(const std::string& hint);
 // Writes bytes to a (Windows) path; false on failure.
 bool WriteBytes(const std::string& path, const void* data, size_t size);
 bool ReadBytes(const std::string& path, std::string* data);
+// Last-write time of a file (a failed search is a test failure), and setting it.
+FILETIME LastWriteTime(const std::string& path);
+void SetLastWriteTime(const std::string& path, FILETIME time);

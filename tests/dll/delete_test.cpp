@@ -105,10 +105,7 @@ TEST(DeletePartialDBFont, ReloadsADatabaseChangedByAnotherWriter) {
   other.push_back({"Quillon", 32, 400, 0, "Quillon\tRegular", "C:\\fonts\\quillon.ttf"});
   std::string bytes = BuildDatabase(other);
   ASSERT_TRUE(WriteBytes(OwnDatabasePath(), bytes.data(), bytes.size()));
-  HANDLE f = CreateFileA(OwnDatabasePath().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  FILETIME old = {0x10000000, 0x01D00000};  // an older time counts as a change too
-  SetFileTime(f, nullptr, nullptr, &old);
-  CloseHandle(f);
+  SetLastWriteTime(OwnDatabasePath(), FILETIME{0x10000000, 0x01D00000});  // an older time counts too
   EXPECT_EQ(del("Quillon", 32, 400, 0), 0);
   EXPECT_EQ(ReadOwnDatabase().faces.size(), 3u);
 }

@@ -8,41 +8,13 @@
 #include <vector>
 
 #include "base/byte_reader.h"
+#include "common/test_database.h"
 #include "db/database_image.h"
 
 namespace {
-struct Face {
-  const char* family;
-  uint8_t code;
-  uint16_t weight;
-  uint8_t italic;
-  uint8_t flags;
-  const char* names;
-  const char* path;
-};
+using Face = TestFace;
 
-// An image holding the faces, their strings back to back after the leading zero byte.
-DatabaseImage MakeImage(const std::vector<Face>& faces) {
-  DatabaseImage image;
-  image.strings.push_back(0);
-  for (const Face& f : faces) {
-    FontRecord r{};
-    std::strncpy(r.FamilyName, f.family, sizeof r.FamilyName - 1);
-    r.FormatCode = f.code;
-    r.Weight = f.weight;
-    r.Italic = f.italic;
-    r.Flags = f.flags;
-    r.FamilyKey = ComputeFamilyKey(f.family, Cp1252Codec());
-    r.StringOffset = static_cast<uint32_t>(image.strings.size());
-    r.NamesLength = static_cast<uint8_t>(std::strlen(f.names) + 1);
-    r.PathLength = static_cast<uint8_t>(std::strlen(f.path) + 1);
-    image.strings.insert(image.strings.end(), f.names, f.names + r.NamesLength);
-    image.strings.insert(image.strings.end(), f.path, f.path + r.PathLength);
-    r.RecordIndex = static_cast<uint16_t>(image.records.size());
-    image.records.push_back(r);
-  }
-  return image;
-}
+DatabaseImage MakeImage(const std::vector<Face>& faces) { return MakeTestImage(faces, Cp1252Codec()); }
 
 bool Parse(const std::vector<uint8_t>& bytes, DatabaseImage* image) {
   MemoryBytes memory{bytes.data(), static_cast<uint32_t>(bytes.size())};

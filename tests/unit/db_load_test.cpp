@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "api/library_state.h"
+#include "common/test_database.h"
 #include "common/wine_paths.h"
 #include "db/database_image.h"
 #include "db/font_database.h"
@@ -19,21 +20,10 @@ namespace {
 // Bytes of a database file with one TrueType record per family name.
 std::vector<uint8_t> DatabaseBytes(const std::vector<std::string>& families) {
   DatabaseImage image;
-  image.strings.assign(1, 0);
   for (const std::string& family : families) {
-    FontRecord r{};
-    std::strncpy(r.FamilyName, family.c_str(), sizeof r.FamilyName - 1);
-    r.FormatCode = 32;
-    r.Weight = 400;
-    r.FamilyKey = ComputeFamilyKey(family.c_str(), Cp1252Codec());
-    r.SystemListed = 1;
-    r.StringOffset = static_cast<uint32_t>(image.strings.size());
-    std::string names = family + " Regular\tRegular", path = "C:\\Fonts\\" + family + ".ttf";
-    r.NamesLength = static_cast<uint8_t>(names.size() + 1);
-    r.PathLength = static_cast<uint8_t>(path.size() + 1);
-    image.strings.insert(image.strings.end(), names.c_str(), names.c_str() + names.size() + 1);
-    image.strings.insert(image.strings.end(), path.c_str(), path.c_str() + path.size() + 1);
-    image.records.push_back(r);
+    AppendTestFace(&image, {family.c_str(), 32, 400, 0, 0, family + " Regular\tRegular", "C:\\Fonts\\" + family + ".ttf"},
+                   Cp1252Codec());
+    image.records.back().SystemListed = 1;
   }
   return SerialiseImage(image, 1234);
 }
@@ -44,21 +34,7 @@ std::vector<std::string> HeldFamilies() {
   return names;
 }
 
-FILETIME LastWriteTime(const std::string& path) {
-  WIN32_FIND_DATAA entry;
-  HANDLE find = FindFirstFileA(path.c_str(), &entry);
-  EXPECT_NE(find, INVALID_HANDLE_VALUE) << path;
-  FindClose(find);
-  return entry.ftLastWriteTime;
-}
 
-void SetLastWriteTime(const std::string& path, FILETIME time) {
-  HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &time));
-  CloseHandle(file);
-}
 
 FILETIME Shifted(FILETIME t, long long seconds) {
   ULARGE_INTEGER v;

@@ -7,41 +7,17 @@
 #include <vector>
 
 #include "api/library_state.h"
+#include "common/test_database.h"
+#include "sys/files.h"
 #include "db/font_database.h"
 
 namespace {
-struct Face {
-  const char* family;
-  uint8_t code;
-  uint16_t weight = 400;
-  uint8_t italic = 0;
-  uint8_t flags = 0;
-  const char* names = "";
-  const char* path = "";
-};
+using Face = TestFace;
 
 // Replaces the in-memory database by records for the faces.
 void HoldFaces(const std::vector<Face>& faces) {
   ResetLibraryState();
-  DatabaseImage& image = State.Database.image;
-  image.strings.assign(1, 0);
-  for (const Face& f : faces) {
-    FontRecord r{};
-    std::strncpy(r.FamilyName, f.family, sizeof r.FamilyName - 1);
-    r.FormatCode = f.code;
-    r.Weight = f.weight;
-    r.Italic = f.italic;
-    r.Flags = f.flags;
-    r.FamilyKey = FamilyKey(f.family);
-    r.FullNameKey = FamilyKey(f.names);
-    r.StringOffset = static_cast<uint32_t>(image.strings.size());
-    r.NamesLength = static_cast<uint8_t>(std::strlen(f.names) + 1);
-    r.PathLength = static_cast<uint8_t>(std::strlen(f.path) + 1);
-    image.strings.insert(image.strings.end(), f.names, f.names + r.NamesLength);
-    image.strings.insert(image.strings.end(), f.path, f.path + r.PathLength);
-    r.RecordIndex = static_cast<uint16_t>(image.records.size());
-    image.records.push_back(r);
-  }
+  State.Database.image = MakeTestImage(faces, SystemCodec());
   State.Database.present = true;
 }
 

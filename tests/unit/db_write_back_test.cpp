@@ -12,6 +12,7 @@
 
 #include "api/library_state.h"
 #include "base/byte_reader.h"
+#include "common/test_database.h"
 #include "common/wine_paths.h"
 #include "db/database_image.h"
 #include "db/font_database.h"
@@ -29,24 +30,9 @@ struct Face {
 
 // Appends a record with its strings to the in-memory database, as entering a face does.
 void Append(const Face& f) {
-  DatabaseImage& image = State.Database.image;
-  if (image.strings.empty()) image.strings.push_back(0);
-  FontRecord r{};
-  std::strncpy(r.FamilyName, f.family, sizeof r.FamilyName - 1);
-  r.FormatCode = f.code;
-  r.Weight = f.weight;
-  r.Italic = f.italic;
-  r.Flags = f.flags;
-  r.FamilyKey = ComputeFamilyKey(f.family, Cp1252Codec());
   std::string names = std::string(f.family) + " " + std::to_string(f.weight) + "\t" + std::to_string(f.code);
   std::string path = "C:\\Fonts\\" + std::string(f.family) + std::to_string(f.weight) + ".ttf";
-  r.StringOffset = static_cast<uint32_t>(image.strings.size());
-  r.NamesLength = static_cast<uint8_t>(names.size() + 1);
-  r.PathLength = static_cast<uint8_t>(path.size() + 1);
-  image.strings.insert(image.strings.end(), names.c_str(), names.c_str() + names.size() + 1);
-  image.strings.insert(image.strings.end(), path.c_str(), path.c_str() + path.size() + 1);
-  r.RecordIndex = static_cast<uint16_t>(image.records.size());
-  image.records.push_back(r);
+  AppendTestFace(&State.Database.image, {f.family, f.code, f.weight, f.italic, f.flags, names, path}, Cp1252Codec());
   State.Database.present = true;
   State.Database.Modified = true;
 }
@@ -69,13 +55,6 @@ std::string FileText(const std::string& path) {
 
 bool SameTime(FILETIME a, FILETIME b) { return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime; }
 
-FILETIME LastWriteTime(const std::string& path) {
-  WIN32_FIND_DATAA entry;
-  HANDLE find = FindFirstFileA(path.c_str(), &entry);
-  EXPECT_NE(find, INVALID_HANDLE_VALUE) << path;
-  FindClose(find);
-  return entry.ftLastWriteTime;
-}
 
 __time64_t __cdecl FixedTime(__time64_t* out) {
   if (out) *out = 0x5F5E1234;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fontfile/name_table.h"
+#include "native_support.h"
 #include "fontfile/sfnt_reader.h"
 
 namespace {
@@ -59,14 +60,8 @@ struct Result {
 };
 
 Result ReadTable(const std::vector<uint8_t>& table, uint32_t length) {
-  static VendorNames vendors = [] {
-    VendorNames v = {};
-    std::strcpy(v.names[1], "Adobe");
-    std::strcpy(v.names[2], "Monotype");
-    std::strcpy(v.names[9], "Microsoft");
-    return v;
-  }();
-  const ReaderEnv env{&Cp1252Codec(), &vendors};
+  static const TestEnv testEnv;
+  const ReaderEnv& env = testEnv.env;
   MemoryBytes memory{table.data(), uint32_t(table.size())};
   Result r{false, {}, {}};
   r.ok = ReadNameTable(MemorySource(&memory), 0, length, env, &r.record, &r.state);

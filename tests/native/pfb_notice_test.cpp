@@ -5,7 +5,7 @@
 
 #include "base/text.h"
 #include "fontfile/pfb_notice.h"
-#include "pfm_test_support.h"
+#include "native_support.h"
 
 namespace {
 

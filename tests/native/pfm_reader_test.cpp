@@ -4,7 +4,7 @@
 
 #include "db/database_image.h"
 #include "fontfile/pfm_reader.h"
-#include "pfm_test_support.h"
+#include "native_support.h"
 
 namespace {
 

@@ -8,29 +8,16 @@
 #include <vector>
 
 #include "fontfile/sfnt_reader.h"
+#include "native_support.h"
 
 namespace {
 
-// Coverage words are unaligned in the packed record.
-uint32_t CoverageWord(const FontRecord& r, int word) {
-  uint32_t v;
-  std::memcpy(&v, reinterpret_cast<const uint8_t*>(r.Coverage) + 4 * word, 4);
-  return v;
-}
 
-struct TestEnv {
-  VendorNames vendors = {};
-  ReaderEnv env;
-  TestEnv() : env{&Cp1252Codec(), &vendors} {
-    std::strcpy(vendors.names[1], "Adobe");
-    std::strcpy(vendors.names[9], "Microsoft");
-  }
-};
 
 std::vector<uint8_t> Fixture(const std::string& name) {
-  std::ifstream in(std::string(DA3ZOR_FIXTURE_DIR) + "/sfnt/" + name, std::ios::binary);
-  EXPECT_TRUE(in.good()) << name;
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  std::vector<uint8_t> bytes = FixtureBytes("sfnt/" + name);
+  EXPECT_FALSE(bytes.empty()) << name;
+  return bytes;
 }
 
 bool Read(const std::vector<uint8_t>& bytes, size_t size, FontFileRecord* record) {

@@ -9,32 +9,17 @@
 
 #include "db/database_image.h"
 #include "fontfile/sfnt_reader.h"
+#include "native_support.h"
 
 namespace {
 
-// Coverage words are unaligned in the packed record.
-uint32_t CoverageWord(const FontRecord& r, int word) {
-  uint32_t v;
-  std::memcpy(&v, reinterpret_cast<const uint8_t*>(r.Coverage) + 4 * word, 4);
-  return v;
-}
 
-const char* const kVendorTable[kVendorCount] = {
-    "Quarrytek", "Adobe",    "Monotype",         "Corel",       "URW",       "Letraset",
-    "Agfa",      "Bigelow & Holmes", "Font Bureau", "Microsoft", "Miles Inc.", "Galapagos Design Group"};
 
-struct TestEnv {
-  VendorNames vendors = {};
-  ReaderEnv env;
-  TestEnv() : env{&Cp1252Codec(), &vendors} {
-    for (int i = 0; i < kVendorCount; ++i) std::strcpy(vendors.names[i], kVendorTable[i]);
-  }
-};
 
 std::vector<uint8_t> Fixture(const std::string& name) {
-  std::ifstream in(std::string(DA3ZOR_FIXTURE_DIR) + "/sfnt/" + name, std::ios::binary);
-  EXPECT_TRUE(in.good()) << name;
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  std::vector<uint8_t> bytes = FixtureBytes("sfnt/" + name);
+  EXPECT_FALSE(bytes.empty()) << name;
+  return bytes;
 }
 
 struct Outcome {

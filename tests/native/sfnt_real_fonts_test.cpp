@@ -11,19 +11,11 @@
 #include <vector>
 
 #include "fontfile/sfnt_reader.h"
+#include "native_support.h"
 
 namespace {
 
-// Coverage words are unaligned in the packed record.
-uint32_t CoverageWord(const FontRecord& r, int word) {
-  uint32_t v;
-  std::memcpy(&v, reinterpret_cast<const uint8_t*>(r.Coverage) + 4 * word, 4);
-  return v;
-}
 
-const char* const kVendorTable[kVendorCount] = {
-    "Quarrytek", "Adobe",    "Monotype",         "Corel",       "URW",       "Letraset",
-    "Agfa",      "Bigelow & Holmes", "Font Bureau", "Microsoft", "Miles Inc.", "Galapagos Design Group"};
 
 std::vector<std::string> SplitTabs(const std::string& line) {
   std::vector<std::string> fields;
@@ -47,9 +39,8 @@ TEST(SfntRealFonts, MatchFontToolsFieldByField) {
   const std::vector<std::string> columns = SplitTabs(line);
   ASSERT_EQ(columns.size(), 16u);
 
-  VendorNames vendors = {};
-  for (int i = 0; i < kVendorCount; ++i) std::strcpy(vendors.names[i], kVendorTable[i]);
-  const ReaderEnv env{&Cp1252Codec(), &vendors};
+  const TestEnv testEnv;
+  const ReaderEnv& env = testEnv.env;
 
   int fonts = 0;
   while (std::getline(list, line)) {

@@ -62,6 +62,16 @@ TEST(GetFontData, ResultCodes) {
   }
 }
 
+TEST(GetFontData, NullArguments) {
+  Describer describe;
+  FontDescription d;
+  EXPECT_EQ(describe.describe(nullptr, 2, &d), -1);
+  Library& lib = describe.lib;
+  unsigned total = 5;
+  EXPECT_EQ(lib.Get<GxGetTotalFileSize>("gxGetTotalFileSize")(nullptr, &total), -1);
+  EXPECT_EQ(total, 5u);
+}
+
 TEST(GetFontData, NullDescriptionAfterTheFileWasRead) {
   Describer describe;
   EXPECT_EQ(describe(FixturePath("sfnt/base.ttf"), 2, nullptr), -7);

@@ -25,7 +25,7 @@ std::vector<std::string> FilesIn(const std::string& folder) {
 bool IsDescribeResult(int r) { return r == 0 || r == -301 || r == -302; }
 }  // namespace
 
-TEST(BadFiles, EveryFixtureAndSeedGetsAResultCode) {
+TEST(BadFiles, EveryFixtureAndCorpusFileGetsAResultCode) {
   Library lib;
   auto describe = lib.Get<GxGetFontData>("gxGetFontData");
   size_t seen = 0;

@@ -109,3 +109,18 @@ TEST(DeletePartialDBFont, ReloadsADatabaseChangedByAnotherWriter) {
   EXPECT_EQ(del("Quillon", 32, 400, 0), 0);
   EXPECT_EQ(ReadOwnDatabase().faces.size(), 3u);
 }
+
+TEST(DeletePartialDBFont, SharedDatabaseThatBecomesReadableIsLoadedWhileTheModeStaysZero) {
+  std::string folder = MakeTempFolder("shared");
+  std::string junk(300, 'x');
+  ASSERT_TRUE(WriteBytes(folder + "\\Glyphex.fdb", junk.data(), junk.size()));
+  SetDataPath(folder + "\\");
+  Library lib;
+  auto del = lib.Get<GxDeletePartialDBFont>("gxDeletePartialDBFont");
+  ASSERT_EQ(lib.Get<GxGetCapabilities>("gxGetCapabilities")(nullptr), 0);
+  EXPECT_EQ(del("Zorbat", 255, 400, 0), -5) << "the shared file cannot be loaded";
+  std::string bytes = BuildDatabase(kFaces);
+  ASSERT_TRUE(WriteBytes(folder + "\\Glyphex.fdb", bytes.data(), bytes.size()));
+  EXPECT_EQ(del("Zorbat", 255, 400, 0), -12) << "the check now loads the file; deleting still needs mode 2";
+  EXPECT_EQ(lib.Get<GxGetCapabilities>("gxGetCapabilities")(nullptr), 0);
+}

@@ -20,19 +20,14 @@
 #include "sys/syscalls.h"
 
 namespace {
-struct Face {
-  const char* family;
-  uint8_t code;
-  uint16_t weight = 400;
-  uint8_t italic = 0;
-  uint8_t flags = 0;
-};
+using Face = TestFace;
 
-// Appends a record with its strings to the in-memory database, as entering a face does.
-void Append(const Face& f) {
-  std::string names = std::string(f.family) + " " + std::to_string(f.weight) + "\t" + std::to_string(f.code);
-  std::string path = "C:\\Fonts\\" + std::string(f.family) + std::to_string(f.weight) + ".ttf";
-  AppendTestFace(&State.Database.image, {f.family, f.code, f.weight, f.italic, f.flags, names, path}, Cp1252Codec());
+// Appends a record with its strings to the in-memory database, as entering a face does;
+// names and path are made from the family, weight and code.
+void Append(Face f) {
+  f.names = std::string(f.family) + " " + std::to_string(f.weight) + "\t" + std::to_string(f.code);
+  f.path = "C:\\Fonts\\" + std::string(f.family) + std::to_string(f.weight) + ".ttf";
+  AppendTestFace(&State.Database.image, f, Cp1252Codec());
   State.Database.present = true;
   State.Database.Modified = true;
 }

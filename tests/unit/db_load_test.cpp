@@ -15,8 +15,12 @@
 #include "db/font_database.h"
 #include "db/write_back.h"
 #include "sys/syscalls.h"
+#include "unit/fault_injection.h"
 
 namespace {
+using fault::Call;
+using fault::SyscallWatch;
+
 // Bytes of a database file with one TrueType record per family name.
 std::vector<uint8_t> DatabaseBytes(const std::vector<std::string>& families) {
   DatabaseImage image;
@@ -46,20 +50,6 @@ FILETIME Shifted(FILETIME t, long long seconds) {
 
 bool SameTime(FILETIME a, FILETIME b) { return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime; }
 
-// Counts the files the library opens (every load opens the database file once).
-int gOpens = 0;
-HANDLE WINAPI CountingCreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
-                                  DWORD disposition, DWORD flags, HANDLE templateFile) {
-  ++gOpens;
-  return CreateFileA(name, access, share, security, disposition, flags, templateFile);
-}
-
-int gSearches = 0;
-HANDLE WINAPI CountingFindFirstFileA(LPCSTR name, LPWIN32_FIND_DATAA entry) {
-  ++gSearches;
-  return FindFirstFileA(name, entry);
-}
-
 class DatabaseFile : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -68,7 +58,6 @@ class DatabaseFile : public ::testing::Test {
     path = folder + "\\FontData.fdb";
     Database.DatabasePath = path;
     Database.DatabasePathSet = true;
-    gOpens = 0;
   }
   void Write(const std::vector<std::string>& families) {
     std::vector<uint8_t> bytes = DatabaseBytes(families);
@@ -144,12 +133,10 @@ TEST_F(DatabaseFile, CheckReloadsOnlyWhenTheTimeChanges) {
   ASSERT_EQ(CheckDatabase(), 0);
   FILETIME loaded = LastWriteTime(path);
   {
-    SyscallOverride<decltype(Sys.CreateFileA)> count(Sys.CreateFileA, CountingCreateFileA);
-    SyscallOverride<decltype(Sys.FindFirstFileA)> searches(Sys.FindFirstFileA, CountingFindFirstFileA);
-    gSearches = 0;
+    SyscallWatch calls({Call::CreateFileA, Call::FindFirstFileA});
     EXPECT_EQ(CheckDatabase(), 0);
-    EXPECT_EQ(gOpens, 0);  // unchanged: one directory search, the file is not opened
-    EXPECT_EQ(gSearches, 1);
+    EXPECT_EQ(calls.Count(Call::CreateFileA), 0);  // unchanged: one directory search, the file is not opened
+    EXPECT_EQ(calls.Count(Call::FindFirstFileA), 1);
 
     // A mark in memory shows whether the next check reloaded.
     Database.image.records[0].Installed = 1;
@@ -160,11 +147,11 @@ TEST_F(DatabaseFile, CheckReloadsOnlyWhenTheTimeChanges) {
     };
     const Step steps[] = {{"older", -7200}, {"newer", 3600}};
     for (const Step& step : steps) {
-      gOpens = 0;
+      calls.ResetCounts();
       FILETIME changed = Shifted(loaded, step.shift);
       SetLastWriteTime(path, changed);
       EXPECT_EQ(CheckDatabase(), 0) << step.what;
-      EXPECT_EQ(gOpens, 1) << step.what;
+      EXPECT_EQ(calls.Count(Call::CreateFileA), 1) << step.what;
       EXPECT_EQ(Database.image.records[0].Installed, 0) << step.what;
       EXPECT_TRUE(SameTime(Database.LoadTimeStamp, changed)) << step.what;
       EXPECT_TRUE(Database.Modified) << step.what;  // a reload leaves the flag alone
@@ -179,9 +166,9 @@ TEST_F(DatabaseFile, EmptyDatabaseStaysLoadedAcrossChecks) {
   ASSERT_EQ(CheckDatabase(), 0);
   EXPECT_TRUE(Database.present);
   EXPECT_TRUE(Database.image.records.empty());
-  SyscallOverride<decltype(Sys.CreateFileA)> count(Sys.CreateFileA, CountingCreateFileA);
+  SyscallWatch opens({Call::CreateFileA});
   EXPECT_EQ(CheckDatabase(), 0);
-  EXPECT_EQ(gOpens, 0);
+  EXPECT_EQ(opens.Count(Call::CreateFileA), 0);
 }
 
 TEST_F(DatabaseFile, FailedLoadIsRetriedWithoutATimeChange) {

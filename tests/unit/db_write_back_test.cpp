@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,9 +17,14 @@
 #include "db/font_database.h"
 #include "db/write_back.h"
 #include "sys/syscalls.h"
+#include "unit/fault_injection.h"
 
 namespace {
 using Face = TestFace;
+using fault::Call;
+using fault::CallInfo;
+using fault::Fault;
+using fault::SyscallWatch;
 
 // Appends a record with its strings to the in-memory database, as entering a face does;
 // names and path are made from the family, weight and code.
@@ -62,13 +66,6 @@ bool SameTime(FILETIME a, FILETIME b) { return a.dwLowDateTime == b.dwLowDateTim
 __time64_t __cdecl FixedTime(__time64_t* out) {
   if (out) *out = 0x5F5E1234;
   return 0x5F5E1234;
-}
-
-int gOpens = 0;
-HANDLE WINAPI CountingCreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
-                                  DWORD disposition, DWORD flags, HANDLE templateFile) {
-  ++gOpens;
-  return CreateFileA(name, access, share, security, disposition, flags, templateFile);
 }
 
 class WriteBack : public ::testing::Test {
@@ -164,10 +161,9 @@ TEST_F(WriteBack, WritesCompactedSortedFileAndKeepsItsOwnTime) {
   EXPECT_FALSE(Exists(temporary));
   EXPECT_FALSE(Database.Modified);
   EXPECT_TRUE(SameTime(Database.LoadTimeStamp, LastWriteTime(path)));
-  SyscallOverride<decltype(Sys.CreateFileA)> count2(Sys.CreateFileA, CountingCreateFileA);
-  gOpens = 0;
+  SyscallWatch opens({Call::CreateFileA});
   EXPECT_EQ(CheckDatabase(), 0);
-  EXPECT_EQ(gOpens, 0);  // its own write causes no reload
+  EXPECT_EQ(opens.Count(Call::CreateFileA), 0);  // its own write causes no reload
 }
 
 TEST_F(WriteBack, EmptyDatabaseWrites25Bytes) {
@@ -181,31 +177,14 @@ TEST_F(WriteBack, EmptyDatabaseWrites25Bytes) {
 }
 
 namespace {
-HANDLE WINAPI NoNewFile(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
-                        DWORD flags, HANDLE templateFile) {
-  if (disposition == CREATE_ALWAYS) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return INVALID_HANDLE_VALUE;
-  }
-  return CreateFileA(name, access, share, security, disposition, flags, templateFile);
-}
-
-int gWrites = 0;
-BOOL WINAPI ShortSecondWrite(HANDLE file, LPCVOID data, DWORD count, LPDWORD written, LPOVERLAPPED overlapped) {
-  if (++gWrites == 2 && count > 0) return WriteFile(file, data, count - 1, written, overlapped);
-  return WriteFile(file, data, count, written, overlapped);
-}
-
-BOOL WINAPI ThrowOnFinalRename(LPCSTR from, LPCSTR to, DWORD flags) {
-  if (flags & MOVEFILE_REPLACE_EXISTING) throw std::runtime_error("fault");
-  return MoveFileExA(from, to, flags);
-}
+bool CreatesAFile(const CallInfo& c) { return c.disposition == CREATE_ALWAYS; }
+bool ReplacesAFile(const CallInfo& c) { return (c.flags & MOVEFILE_REPLACE_EXISTING) != 0; }
 }  // namespace
 
 TEST_F(WriteBack, NewFileCannotBeCreated) {
   StartWith({{"Gara", 32}, {"Myri", 17}});
   Append({"Abel", 32});
-  SyscallOverride<decltype(Sys.CreateFileA)> fail(Sys.CreateFileA, NoNewFile);
+  SyscallWatch fail(Fault({Call::CreateFileA}).When(CreatesAFile).FromThenOn().Error(ERROR_ACCESS_DENIED));
   EXPECT_EQ(WriteDatabase(), -11);
   ExpectOldFileOnly();
   // The memory stays compacted and sorted.
@@ -215,17 +194,16 @@ TEST_F(WriteBack, NewFileCannotBeCreated) {
 TEST_F(WriteBack, ShortWrite) {
   StartWith({{"Gara", 32}, {"Myri", 17}});
   Append({"Abel", 32});
-  gWrites = 0;
-  SyscallOverride<decltype(Sys.WriteFile)> fail(Sys.WriteFile, ShortSecondWrite);
+  SyscallWatch fail(Fault({Call::WriteFile}).Nth(2).Short());
   EXPECT_EQ(WriteDatabase(), -11);
-  EXPECT_EQ(gWrites, 2);
+  EXPECT_EQ(fail.Count(Call::WriteFile), 2);
   ExpectOldFileOnly();
 }
 
 TEST_F(WriteBack, FaultWhileReplacingRestoresTheOldFile) {
   StartWith({{"Gara", 32}});
   Append({"Abel", 32});
-  SyscallOverride<decltype(Sys.MoveFileExA)> fail(Sys.MoveFileExA, ThrowOnFinalRename);
+  SyscallWatch fail(Fault({Call::MoveFileExA}).When(ReplacesAFile).FromThenOn().Throw());
   EXPECT_EQ(WriteDatabase(), -1);
   ExpectOldFileOnly();
 }
@@ -257,72 +235,23 @@ TEST_F(WriteBack, StaleBackupAndTemporaryFilesDoNotDisturb) {
 // --- power loss at every step -------------------------------------------------
 
 namespace {
-// From the failFrom-th mutating call on, every mutating call does nothing and fails,
-// as if the machine stopped there. The first failing write still puts half its bytes
-// on disk: a torn write.
-struct PowerCut {
-  int failFrom = 0;
-  int calls = 0;
-  bool fired = false;
-  std::vector<HANDLE> writable;  // handles opened for writing
-  std::vector<HANDLE> leaked;    // handles whose close was lost
-
-  bool Lost() {
-    if (++calls < failFrom) return false;
-    fired = true;
-    return true;
-  }
-} gCut;
-
-HANDLE WINAPI CutCreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
-                             DWORD flags, HANDLE templateFile) {
-  bool writing = (access & GENERIC_WRITE) != 0;
-  if (writing && gCut.Lost()) {
-    SetLastError(ERROR_NOT_READY);
-    return INVALID_HANDLE_VALUE;
-  }
-  HANDLE h = CreateFileA(name, access, share, security, disposition, flags, templateFile);
-  if (writing && h != INVALID_HANDLE_VALUE) gCut.writable.push_back(h);
-  return h;
+// The calls that change files: opening for writing, writing, flushing, closing what was
+// opened for writing, renaming and deleting.
+bool Mutates(const CallInfo& c) {
+  return (c.call != Call::CreateFileA && c.call != Call::CloseHandle) || c.forWriting;
 }
 
-BOOL WINAPI CutWriteFile(HANDLE file, LPCVOID data, DWORD count, LPDWORD written, LPOVERLAPPED overlapped) {
-  if (gCut.Lost()) {
-    if (gCut.calls == gCut.failFrom && count > 1) WriteFile(file, data, count / 2, written, overlapped);
-    *written = 0;
-    return FALSE;
-  }
-  return WriteFile(file, data, count, written, overlapped);
-}
-
-BOOL WINAPI CutFlushFileBuffers(HANDLE file) { return gCut.Lost() ? FALSE : FlushFileBuffers(file); }
-
-BOOL WINAPI CutCloseHandle(HANDLE h) {
-  auto it = std::find(gCut.writable.begin(), gCut.writable.end(), h);
-  if (it != gCut.writable.end()) {
-    gCut.writable.erase(it);
-    if (gCut.Lost()) {
-      gCut.leaked.push_back(h);
-      return FALSE;
-    }
-  }
-  return CloseHandle(h);
-}
-
-BOOL WINAPI CutMoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) { return gCut.Lost() ? FALSE : MoveFileExA(from, to, flags); }
-
-BOOL WINAPI CutDeleteFileA(LPCSTR name) { return gCut.Lost() ? FALSE : DeleteFileA(name); }
-
-int32_t WriteWithPowerCut(int failFrom) {
-  gCut = PowerCut();
-  gCut.failFrom = failFrom;
-  SyscallOverride<decltype(Sys.CreateFileA)> a(Sys.CreateFileA, CutCreateFileA);
-  SyscallOverride<decltype(Sys.WriteFile)> b(Sys.WriteFile, CutWriteFile);
-  SyscallOverride<decltype(Sys.FlushFileBuffers)> c(Sys.FlushFileBuffers, CutFlushFileBuffers);
-  SyscallOverride<decltype(Sys.CloseHandle)> d(Sys.CloseHandle, CutCloseHandle);
-  SyscallOverride<decltype(Sys.MoveFileExA)> e(Sys.MoveFileExA, CutMoveFileExA);
-  SyscallOverride<decltype(Sys.DeleteFileA)> f(Sys.DeleteFileA, CutDeleteFileA);
-  return WriteDatabase();
+// From the n-th mutating call on, every mutating call does nothing and fails, as if the
+// machine stopped there. The first failing write still puts half its bytes on disk: a
+// torn write.
+Fault PowerCutAt(int n) {
+  return Fault({Call::CreateFileA, Call::WriteFile, Call::FlushFileBuffers, Call::CloseHandle, Call::MoveFileExA,
+                Call::DeleteFileA})
+      .When(Mutates)
+      .Nth(n)
+      .FromThenOn()
+      .WriteHalf()
+      .Error(ERROR_NOT_READY);
 }
 }  // namespace
 
@@ -335,12 +264,18 @@ TEST_F(WriteBack, PowerLossAtAnyStepLeavesOldOrNewDatabase) {
     UseFolder(MakeTempFolder("cut"));
     StartWith({{"Myri", 32}, {"Gara", 17}});
     Append({"Abel", 32});
-    int32_t code = WriteWithPowerCut(n);
-    if (!gCut.fired) {
-      EXPECT_EQ(code, 0);
-      break;
+    int32_t code;
+    std::vector<HANDLE> leaked;
+    {
+      SyscallWatch cut(PowerCutAt(n));
+      code = WriteDatabase();
+      if (!cut.Fired()) {
+        EXPECT_EQ(code, 0);
+        break;
+      }
+      leaked = cut.Leaked();
     }
-    for (HANDLE h : gCut.leaked) CloseHandle(h);  // the process ends: its handles go
+    for (HANDLE h : leaked) CloseHandle(h);  // the process ends: its handles go
 
     // The next start: nothing in memory, a fresh check of the file.
     ReloadFromDisk();

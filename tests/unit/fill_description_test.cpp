@@ -14,6 +14,7 @@
 #include "query/describe.h"
 #include "sys/module.h"
 #include "sys/syscalls.h"
+#include "unit/fault_injection.h"
 
 namespace {
 
@@ -288,11 +289,6 @@ int WINAPI ScriptedEnumeration(HDC dc, LPLOGFONTA font, FONTENUMPROCA proc, LPAR
 }
 
 HDC WINAPI FakeCreateCompatibleDC(HDC) { return reinterpret_cast<HDC>(0x5150); }
-int gCreatedDCs = 0;
-HDC WINAPI CountingCreateCompatibleDC(HDC of) {
-  ++gCreatedDCs;
-  return FakeCreateCompatibleDC(of);
-}
 
 BOOL WINAPI KeepFakeDC(HDC) { return TRUE; }
 
@@ -300,9 +296,9 @@ class LiveCheckScripted : public ::testing::Test {
  protected:
   LiveCheckScripted()
       : enumerate_(Sys.EnumFontFamiliesExA, &ScriptedEnumeration),
-        createDC_(Sys.CreateCompatibleDC, &CountingCreateCompatibleDC) {
+        createDC_(Sys.CreateCompatibleDC, &FakeCreateCompatibleDC),
+        createdDCs_({fault::Call::CreateCompatibleDC}) {
     ReleaseQueryResources();
-    gCreatedDCs = 0;
     gFaces.clear();
     gVisited = 0;
     gThrowAfterFaces = false;
@@ -315,6 +311,7 @@ class LiveCheckScripted : public ::testing::Test {
   }
   SyscallOverride<decltype(Sys.EnumFontFamiliesExA)> enumerate_;
   SyscallOverride<decltype(Sys.CreateCompatibleDC)> createDC_;
+  fault::SyscallWatch createdDCs_;  // counts the fake DCs made
 };
 
 TEST_F(LiveCheckScripted, WantedFormatRequiresItsFlag) {
@@ -348,7 +345,7 @@ TEST_F(LiveCheckScripted, AsksForTheFamilyInTheDefaultCharacterSetThroughOneDC) 
   EXPECT_EQ(gAsked.lfCharSet, DEFAULT_CHARSET);
   EXPECT_EQ(gEnumDC, FakeCreateCompatibleDC(nullptr));
   EXPECT_EQ(IsFaceInstalled("Other", 400, 0, 32), 1);
-  EXPECT_EQ(gCreatedDCs, 1) << "the live check keeps one DC for the process";
+  EXPECT_EQ(createdDCs_.Count(fault::Call::CreateCompatibleDC), 1) << "the live check keeps one DC for the process";
 }
 
 TEST_F(LiveCheckScripted, WeightAndItalicMustMatchAndTheFirstMatchStops) {

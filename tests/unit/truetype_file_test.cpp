@@ -8,8 +8,11 @@
 #include "db/font_database.h"
 #include "fontfile/truetype_file.h"
 #include "sys/syscalls.h"
+#include "unit/fault_injection.h"
 
 namespace {
+using fault::Call;
+using fault::SyscallWatch;
 
 FontFileRecord RecordFor(const std::string& path) {
   FontFileRecord r;
@@ -19,25 +22,6 @@ FontFileRecord RecordFor(const std::string& path) {
 }
 
 std::string Fixture(const char* name) { return FixturePath(std::string("sfnt\\") + name); }
-
-// Counts the files opened and the handles closed while alive.
-int gOpened = 0, gClosed = 0;
-HANDLE WINAPI CountingCreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
-                                  DWORD disposition, DWORD flags, HANDLE templateFile) {
-  HANDLE h = RealSystemCalls().CreateFileA(path, access, share, security, disposition, flags, templateFile);
-  if (h != INVALID_HANDLE_VALUE) ++gOpened;
-  return h;
-}
-int gCreateCalls = 0;
-HANDLE WINAPI CountingCallsCreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
-                                       DWORD disposition, DWORD flags, HANDLE templateFile) {
-  ++gCreateCalls;
-  return RealSystemCalls().CreateFileA(path, access, share, security, disposition, flags, templateFile);
-}
-BOOL WINAPI CountingCloseHandle(HANDLE h) {
-  ++gClosed;
-  return RealSystemCalls().CloseHandle(h);
-}
 
 }  // namespace
 
@@ -68,16 +52,15 @@ TEST(TrueTypeFile, NamesInTheSystemCodePage) {
 }
 
 TEST(TrueTypeFile, CompressedFilesAreNotOpened) {
-  SyscallOverride<decltype(Sys.CreateFileA)> create(Sys.CreateFileA, CountingCallsCreateFileA);
-  gCreateCalls = 0;
+  SyscallWatch create({Call::CreateFileA});
   for (const char* path : {"C:\\DISK1\\ARIAL.TT_", "Z:\\fonts.Tt_\\base.ttf", "c:\\x.tt_"}) {
     FontFileRecord r = RecordFor(path);
     EXPECT_FALSE(ReadTrueTypeFile(&r)) << path;
   }
-  EXPECT_EQ(gCreateCalls, 0);
+  EXPECT_EQ(create.Count(Call::CreateFileA), 0);
   FontFileRecord plain = RecordFor(Fixture("base.ttf"));
   EXPECT_TRUE(ReadTrueTypeFile(&plain));
-  EXPECT_EQ(gCreateCalls, 1);
+  EXPECT_EQ(create.Count(Call::CreateFileA), 1);
 }
 
 TEST(TrueTypeFile, MissingFileFails) {
@@ -86,18 +69,17 @@ TEST(TrueTypeFile, MissingFileFails) {
 }
 
 TEST(TrueTypeFile, FileIsClosedOnEveryWayOut) {
-  SyscallOverride<decltype(Sys.CreateFileA)> create(Sys.CreateFileA, CountingCreateFileA);
-  SyscallOverride<decltype(Sys.CloseHandle)> close(Sys.CloseHandle, CountingCloseHandle);
+  SyscallWatch calls({Call::CreateFileA, Call::CloseHandle});
   const struct {
     const char* file;
     bool ok;
   } cases[] = {{"base.ttf", true}, {"tables_41.ttf", false}, {"no_head.ttf", false},
                {"entry_past_end.ttf", false}, {"marlett.ttf", false}, {"name_count0.ttf", false}};
   for (const auto& c : cases) {
-    gOpened = gClosed = 0;
+    calls.ResetCounts();
     FontFileRecord r = RecordFor(Fixture(c.file));
     EXPECT_EQ(ReadTrueTypeFile(&r), c.ok) << c.file;
-    EXPECT_EQ(gOpened, 1) << c.file;
-    EXPECT_EQ(gClosed, 1) << c.file;
+    EXPECT_EQ(calls.Succeeded(Call::CreateFileA), 1) << c.file;  // files opened
+    EXPECT_EQ(calls.Count(Call::CloseHandle), 1) << c.file;
   }
 }

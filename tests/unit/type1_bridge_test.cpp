@@ -11,6 +11,7 @@
 #include "common/wine_paths.h"
 #include "sys/type1_bridge.h"
 #include "sys/syscalls.h"
+#include "unit/fault_injection.h"
 
 namespace {
 const char* kLog = "C:\\atmlib-bridge.log";
@@ -25,8 +26,6 @@ std::string Log() {
   ReadBytes(kLog, &text);
   return text;
 }
-
-FARPROC WINAPI NoProc(HMODULE, LPCSTR) { return nullptr; }
 }  // namespace
 
 TEST(Type1BridgeWithType1Manager, ForwardsArgumentsAndAnswers) {
@@ -62,7 +61,7 @@ TEST(Type1BridgeWithType1Manager, FontPathsFillTheAnswer) {
 }
 
 TEST(Type1BridgeWithType1Manager, MissingFunctionAnswersMinusFive) {
-  SyscallOverride<decltype(Sys.GetProcAddress)> noProc(Sys.GetProcAddress, &NoProc);
+  fault::SyscallWatch noProc(fault::Fault({fault::Call::GetProcAddress}).FromThenOn().Error(ERROR_PROC_NOT_FOUND));
   StartLog();
   EXPECT_EQ(AtmProperlyLoaded(), -5);
   EXPECT_EQ(AtmGetVersion(), 0);

@@ -8,6 +8,7 @@
 #include "db/font_database.h"
 #include "fontfile/type1_file.h"
 #include "sys/syscalls.h"
+#include "unit/fault_injection.h"
 
 namespace {
 
@@ -89,15 +90,9 @@ TEST(Type1File, AdobeNoticeTakesTheVendorFromTheOutline) {
   }
 }
 
-namespace {
-BOOL WINAPI ShortReadFile(HANDLE file, LPVOID out, DWORD count, LPDWORD read, LPOVERLAPPED overlapped) {
-  BOOL ok = ReadFile(file, out, count > 1 ? count - 1 : count, read, overlapped);
-  return ok;
-}
-}  // namespace
-
 TEST(Type1File, ShortReadIsRefused) {
-  SyscallOverride<decltype(Sys.ReadFile)> shortRead(Sys.ReadFile, ShortReadFile);
+  // Every read gets one byte fewer than it asked.
+  fault::SyscallWatch shortRead(fault::Fault({fault::Call::ReadFile}).FromThenOn().Short());
   FontFileRecord r = RecordFor(Fixture("monotype.pfm"));
   EXPECT_FALSE(ReadType1Metrics(&r));
 }

@@ -31,5 +31,5 @@ void ForgetProcessFont(const FontFileRecord& record);
 
 // Removes every family of the list through removeFamily (a whole export call each, which
 // may reload the database), then drops the list. 0, or -1 on a fault (the list is dropped).
-using RemoveFamilyCall = int32_t (*)(const char* familyName, uint32_t formatCode, uint32_t unregistered);
+using RemoveFamilyCall = int32_t(GX_API*)(const char* familyName, uint32_t formatCode, uint32_t unregistered);
 int32_t RemoveProcessFonts(RemoveFamilyCall removeFamily);

@@ -38,10 +38,8 @@ bool MakeRequest(const char* familyName, uint32_t formatCode, FontRequest* reque
 }
 }  // namespace
 
-extern "C" {
-
-int32_t GX_API gxAddFontFiles(const char* pathList, const char* destinationFolder, uint32_t install,
-                              uint32_t enter, ProgressCallback progress, uint32_t value) {
+GX_EXPORT gxAddFontFiles(const char* pathList, const char* destinationFolder, uint32_t install,
+                          uint32_t enter, ProgressCallback progress, uint32_t value) {
   return RunExport(DatabaseCheck::Run, [&]() -> int32_t {
     HandInstallerServices();
     // The destination is the caller's 260-character buffer, which receives a trailing backslash.
@@ -51,7 +49,7 @@ int32_t GX_API gxAddFontFiles(const char* pathList, const char* destinationFolde
   });
 }
 
-int32_t GX_API gxInstallFontFamily(const char* familyName, uint32_t formatCode, uint32_t unregistered,
+GX_EXPORT gxInstallFontFamily(const char* familyName, uint32_t formatCode, uint32_t unregistered,
                                    const char* diskPrompt) {
   return RunExport(DatabaseCheck::Run, [&]() -> int32_t {
     FontRequest request;
@@ -63,7 +61,7 @@ int32_t GX_API gxInstallFontFamily(const char* familyName, uint32_t formatCode, 
   });
 }
 
-int32_t GX_API gxInstallFontFamilyIndirect(FontRequest* requests, int32_t count, uint32_t unregistered,
+GX_EXPORT gxInstallFontFamilyIndirect(FontRequest* requests, int32_t count, uint32_t unregistered,
                                            const char* diskPrompt) {
   return RunExport(DatabaseCheck::Run, [&]() -> int32_t {
     HandInstallerServices();
@@ -71,7 +69,7 @@ int32_t GX_API gxInstallFontFamilyIndirect(FontRequest* requests, int32_t count,
   });
 }
 
-int32_t GX_API gxRemoveFontFamily(const char* familyName, uint32_t formatCode, uint32_t unregistered) {
+GX_EXPORT gxRemoveFontFamily(const char* familyName, uint32_t formatCode, uint32_t unregistered) {
   return RunExport(DatabaseCheck::Run, [&]() -> int32_t {
     FontRequest request;
     int32_t refusal = 0;
@@ -82,14 +80,14 @@ int32_t GX_API gxRemoveFontFamily(const char* familyName, uint32_t formatCode, u
   });
 }
 
-int32_t GX_API gxRemoveFontFamilyIndirect(FontRequest* requests, int32_t count, uint32_t unregistered) {
+GX_EXPORT gxRemoveFontFamilyIndirect(FontRequest* requests, int32_t count, uint32_t unregistered) {
   return RunExport(DatabaseCheck::Run, [&]() -> int32_t {
     HandInstallerServices();
     return RemoveFamilies(requests, count, unregistered);
   });
 }
 
-int32_t GX_API gxRemoveProcessFonts() {
+GX_EXPORT gxRemoveProcessFonts() {
   return RunExport(DatabaseCheck::Run, [&]() -> int32_t {
     HandInstallerServices();
     // Each family is removed through the whole frame of gxRemoveFontFamily.
@@ -97,4 +95,3 @@ int32_t GX_API gxRemoveProcessFonts() {
   });
 }
 
-}  // extern "C"

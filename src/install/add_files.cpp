@@ -11,12 +11,14 @@
 #include "fontfile/file_sizes.h"
 #include "fontfile/installed_files.h"
 #include "fontfile/locator.h"
+#include "sys/files.h"
 #include "fontfile/truetype_file.h"
 #include "fontfile/type1_file.h"
 #include "install/face_listed.h"
 #include "install/record_text.h"
 #include "install/truetype_faces.h"
 #include "install/type1_faces.h"
+#include "fontfile/locator.h"
 #include "sys/files.h"
 
 namespace {

@@ -28,7 +28,7 @@ std::string PromptMessage(const char* path, const char* promptText) {
   if (promptText)
     CopyText(prompt, promptText, sizeof prompt - 1);
   else
-    LoadLibraryString(string_id::DiskPrompt, prompt, sizeof prompt);
+    LoadLibraryString(IDS_DISK_PROMPT, prompt, sizeof prompt);
   return std::string(path) + "\n\n" + prompt;
 }
 }  // namespace

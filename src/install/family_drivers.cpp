@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/fault.h"
+#include "base/path.h"
 #include "base/text.h"
 #include "db/font_database.h"
 #include "fontfile/installed_files.h"
@@ -70,7 +71,7 @@ uint8_t ListedKind(const ListedFace& face) {
 
 void RemoveListedType1Face(const ListedFace& face) {
   const LOGFONTA& lf = face.font.elfLogFont;
-  AtmFaceSpec spec;
+  AtmFaceQuery spec;
   std::memset(&spec, 0, sizeof spec);
   CopyText(spec.FaceName, lf.lfFaceName, sizeof spec.FaceName - 1);
   spec.Style = (lf.lfWeight >= kBoldFrom ? atm_flags::Bold : 0) | (lf.lfItalic ? atm_flags::Italic : 0);

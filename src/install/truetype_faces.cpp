@@ -7,7 +7,7 @@
 #include "base/path.h"
 #include "db/font_database.h"
 #include "fontfile/installed_files.h"
-#include "fontfile/locator.h"
+#include "sys/files.h"
 #include "install/disk_prompt.h"
 #include "install/face_listed.h"
 #include "install/fonts_key.h"

@@ -5,7 +5,7 @@
 
 #include "base/fault.h"
 #include "db/font_database.h"
-#include "fontfile/locator.h"
+#include "sys/files.h"
 #include "install/disk_prompt.h"
 #include "install/face_listed.h"
 #include "install/family_drivers.h"

@@ -29,13 +29,33 @@ int CALLBACK CollectFace(const LOGFONTA* font, const TEXTMETRICA* metrics, DWORD
   }
   return listing->maxFaces == 0 || listing->faces->size() < listing->maxFaces;
 }
+
+// The screen's device context, released on scope exit; any display DC lists the same fonts,
+// so a memory DC stands in where the screen's cannot be had.
+class ListingDC {
+ public:
+  ListingDC() : screen_(Sys.GetDC(nullptr)), dc_(screen_ ? screen_ : Sys.CreateCompatibleDC(nullptr)) {}
+  ~ListingDC() {
+    if (screen_)
+      Sys.ReleaseDC(nullptr, screen_);
+    else if (dc_)
+      Sys.DeleteDC(dc_);
+  }
+  ListingDC(const ListingDC&) = delete;
+  ListingDC& operator=(const ListingDC&) = delete;
+  HDC Get() const { return dc_; }
+
+ private:
+  HDC screen_;
+  HDC dc_;
+};
 }  // namespace
 
 std::vector<ListedFace> ListFamilyFaces(const char* familyName, size_t maxFaces) {
   std::vector<ListedFace> faces;
   if (!familyName || !familyName[0]) return faces;
   Listing listing{&faces, maxFaces, false};
-  ScreenDC screen;
+  ListingDC screen;
   Sys.EnumFontFamiliesA(screen.Get(), familyName, CollectFace, reinterpret_cast<LPARAM>(&listing));
   if (listing.failed) throw std::bad_alloc();
   return faces;

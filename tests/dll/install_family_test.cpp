@@ -114,6 +114,8 @@ TEST(InstallFamily, RequestsThatNameNoFamilyFailWithTheirCodes) {
 }
 
 TEST(InstallFamily, SystemOnlyFacesAreRemovedWithTheirRegistryValues) {
+  Exports x;  // initialised before the face exists, so the catalogue does not hold it
+  ASSERT_EQ(x.lib.Get<gxGetCapabilitiesFn>("gxGetCapabilities")(nullptr), 2);
   std::string path = CopyFixture("install/beta.ttf");
   ASSERT_GT(AddFontResourceA(path.c_str()), 0);
   HKEY key;
@@ -123,7 +125,6 @@ TEST(InstallFamily, SystemOnlyFacesAreRemovedWithTheirRegistryValues) {
   RegSetValueExA(key, "Gxinst Beta Regular (TrueType)", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
                  DWORD(path.size() + 1));
   RegCloseKey(key);
-  Exports x;
   ASSERT_EQ(x.remove("Gxinst Beta", 32, 1), 0) << "a family only the system knows";
   EXPECT_EQ(FacesHere("Gxinst Beta"), 0);
   EXPECT_EQ(FontsValue("Gxinst Beta Regular (TrueType)"), "<none>") << "deleted although unregistered was asked";

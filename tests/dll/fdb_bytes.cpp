@@ -1,6 +1,7 @@
 #include "dll/fdb_bytes.h"
 
-#include <cctype>
+#include <gtest/gtest.h>
+
 #include <cstring>
 
 namespace {
@@ -21,15 +22,31 @@ uint16_t Get16(const std::string& s, size_t at) {
 }
 }  // namespace
 
-uint32_t TestFamilyKey(const std::string& text) {
-  uint32_t sum = 0, m = 6293815, i = 1;
-  for (char ch : text) {
-    int8_t c = static_cast<int8_t>(std::tolower(static_cast<unsigned char>(ch)));
-    sum += static_cast<uint32_t>(static_cast<int32_t>(c)) * i * m;
-    ++i;
-    m *= 6293815u;
-  }
-  return sum;
+const std::vector<KnownKey> kKnownKeys = {
+    {"", 0},  // the mark of a deleted record
+    {"a", 610500055},
+    {"abc", 2853781978},
+    {"ABC", 2853781978},
+    {"Caf\xE9", 3465048809},  // a byte above 0x7F counts negative; \xC9 lowers to \xE9
+    {"CAF\xC9", 3465048809},
+    {"Zorbat", 3919324897},
+    {"Zorbat Regular", 3917606570},
+    {"Zorbat Bold", 807624766},
+    {"Zorbat-Italic", 1681330181},
+    {"C:\\fonts\\zorbat.ttf", 819822919},
+    {"C:\\fonts\\zorbatb.ttf", 3634273243},
+    {"C:\\psfonts\\pfm\\zorbati.pfm", 667379858},
+    {"Quillon", 2180616778},
+    {"C:\\fonts\\quillon.ttf", 3182958430},
+    {"Gara", 2930456097},
+    {"Myri", 2744834235},
+};
+
+uint32_t KnownFamilyKey(const std::string& text) {
+  for (const KnownKey& k : kKnownKeys)
+    if (text == k.text) return k.key;
+  ADD_FAILURE() << "no known key for \"" << text << "\": add it to kKnownKeys (tests/dll/fdb_bytes.cpp)";
+  return 0;
 }
 
 std::string BuildDatabase(const std::vector<FaceSpec>& faces) {
@@ -45,9 +62,9 @@ std::string BuildDatabase(const std::vector<FaceSpec>& faces) {
     Put16(records, r + 36, f.weight);
     records[r + 38] = 0x02;
     records[r + 39] = static_cast<char>(f.flags);
-    Put32(records, r + 42, TestFamilyKey(f.family));
-    Put32(records, r + 46, TestFamilyKey(f.names.substr(0, f.names.find('\t'))));
-    Put32(records, r + 50, TestFamilyKey(f.path));
+    Put32(records, r + 42, KnownFamilyKey(f.family));
+    Put32(records, r + 46, KnownFamilyKey(f.names.substr(0, f.names.find('\t'))));
+    Put32(records, r + 50, KnownFamilyKey(f.path));
     Put32(records, r + 56, static_cast<uint32_t>(strings.size()));
     records[r + 60] = static_cast<char>(f.names.size() + 1);
     records[r + 61] = static_cast<char>(f.path.size() + 1);

@@ -15,10 +15,21 @@ struct FaceSpec {
   uint8_t flags = 0;
 };
 
-// FamilyKey of an ASCII text, computed from its definition.
-uint32_t TestFamilyKey(const std::string& text);
+// Keys of the texts the DLL tests store, written down once as the library computes
+// them (lower-cased in code page 1252, then summed), so that a change of the key
+// shows as a failing test rather than moving the tests along with it.
+struct KnownKey {
+  const char* text;
+  uint32_t key;
+};
+extern const std::vector<KnownKey> kKnownKeys;
 
-// A complete database file holding the faces in the given order.
+// The key of a text of kKnownKeys; any other text fails the test (add it to the
+// table with the key that build/native/bin/family_key prints for it).
+uint32_t KnownFamilyKey(const std::string& text);
+
+// A complete database file holding the faces in the given order; their family,
+// full-name (up to the tab) and path keys come from kKnownKeys.
 std::string BuildDatabase(const std::vector<FaceSpec>& faces);
 
 struct ParsedFace {

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "include/da3zor.h"
+#include "da3zor.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "base/byte_reader.h"
@@ -154,6 +155,7 @@ struct SortKey {
   uint64_t name0, name1;
   uint32_t rest;
   uint32_t index;
+  uint32_t stringOffset = 0;  // where the write-back puts the record's strings
 };
 
 SortKey KeyOf(const FontRecord& r, uint32_t index) {
@@ -166,7 +168,7 @@ SortKey KeyOf(const FontRecord& r, uint32_t index) {
   }
   uint32_t style = uint32_t(r.Weight) + r.Italic;  // at most 17 bits
   uint32_t hidden = (r.Flags & record_flags::Hidden) ? 1 : 0;
-  return SortKey{half[0], half[1], (uint32_t(r.FormatCode) << 18) | (style << 1) | hidden, index};
+  return SortKey{half[0], half[1], (uint32_t(r.FormatCode) << 18) | (style << 1) | hidden, index, 0};
 }
 
 struct KeyOrder {
@@ -203,6 +205,79 @@ void SortImage(DatabaseImage* image) {
     records.swap(sorted);
   }
   for (size_t i = 0; i < records.size(); ++i) records[i].RecordIndex = static_cast<uint16_t>(i);
+}
+
+namespace {
+void StoreHeader(uint8_t* p, uint32_t recordBytes, uint32_t stringBytes, uint32_t writeTime) {
+  StoreU32LE(p + 0, kFormatVersion);
+  StoreU32LE(p + 4, kHeaderSize);
+  StoreU32LE(p + 8, recordBytes);
+  StoreU32LE(p + 12, kHeaderSize + recordBytes);
+  StoreU32LE(p + 16, stringBytes);
+  StoreU32LE(p + 20, writeTime);
+}
+
+// Copies length bytes of from at offset to out; bytes outside from arrive as zeros.
+void CopyStringBytes(const std::vector<uint8_t>& from, uint64_t offset, uint32_t length, uint8_t* out) {
+  uint32_t inside = 0;
+  if (offset < from.size()) {
+    uint64_t available = from.size() - offset;
+    inside = available < length ? static_cast<uint32_t>(available) : length;
+  }
+  if (inside) std::memcpy(out, from.data() + offset, inside);
+  if (inside < length) std::memset(out + inside, 0, length - inside);
+}
+}  // namespace
+
+FileBytes PrepareWriteBack(DatabaseImage* image, uint32_t writeTime) {
+  std::vector<FontRecord>& records = image->records;
+  std::vector<uint8_t>& strings = image->strings;
+  // One walk over the records: the kept ones, their sort keys and their new string places.
+  std::vector<SortKey> keys;
+  keys.reserve(records.size());
+  uint64_t position = 1;  // byte 0 belongs to no record
+  for (size_t i = 0; i < records.size(); ++i) {
+    const FontRecord& r = records[i];
+    if (r.FamilyKey == 0 || (r.Flags & record_flags::Discarded)) continue;
+    keys.push_back(KeyOf(r, static_cast<uint32_t>(i)));
+    keys.back().stringOffset = static_cast<uint32_t>(position);
+    position += uint32_t(r.NamesLength) + r.PathLength;
+  }
+  uint32_t recordBytes = static_cast<uint32_t>(keys.size() * kRecordSize);
+  uint32_t stringBytes = static_cast<uint32_t>(position);
+  // Every allocation comes before the image changes: running out of memory leaves it as it was.
+  uint64_t total = uint64_t(kHeaderSize) + uint64_t(keys.size()) * kRecordSize + position;
+  if (total > 0x7FFFFFFFu) throw std::bad_alloc();  // no file of 2 GB or more is written
+  FileBytes file;
+  file.size = static_cast<size_t>(total);
+  file.data.reset(new uint8_t[file.size]);
+  if (strings.capacity() < stringBytes) strings.reserve(stringBytes);
+
+  // The strings in the records' order before sorting, then the records in sorted order,
+  // each record moved once, straight into the file's bytes.
+  uint8_t* stringArea = file.data.get() + kHeaderSize + recordBytes;
+  stringArea[0] = 0;
+  for (const SortKey& k : keys) {
+    const FontRecord& r = records[k.index];
+    CopyStringBytes(strings, r.StringOffset, uint32_t(r.NamesLength) + r.PathLength, stringArea + k.stringOffset);
+  }
+  KeyOrder order{records.data()};
+  if (!std::is_sorted(keys.begin(), keys.end(), order)) std::sort(keys.begin(), keys.end(), order);
+  uint8_t* recordArea = file.data.get() + kHeaderSize;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    FontRecord r = records[keys[i].index];
+    r.StringOffset = keys[i].stringOffset;
+    r.RecordIndex = static_cast<uint16_t>(i);
+    std::memcpy(recordArea + i * kRecordSize, &r, kRecordSize);
+  }
+  StoreHeader(file.data.get(), recordBytes, stringBytes, writeTime);
+
+  // The image becomes what the file holds (its arrays reused, never reallocated here).
+  records.resize(keys.size());
+  if (recordBytes) std::memcpy(records.data(), recordArea, recordBytes);
+  strings.resize(stringBytes);
+  std::memcpy(strings.data(), stringArea, stringBytes);
+  return file;
 }
 
 std::vector<uint8_t> SerialiseImage(const DatabaseImage& image, uint32_t writeTime) {

@@ -349,10 +349,18 @@ std::vector<uint8_t> ReferenceWriteBack(DatabaseImage image, uint32_t writeTime)
   return out;
 }
 
+// The separate steps, and the write-back's single pass, which must leave the image as
+// the file holds it.
 std::vector<uint8_t> WriteBackBytes(DatabaseImage image, uint32_t writeTime) {
-  CompactImage(&image);
-  SortImage(&image);
-  return SerialiseImage(image, writeTime);
+  DatabaseImage stepByStep = image;
+  CompactImage(&stepByStep);
+  SortImage(&stepByStep);
+  std::vector<uint8_t> bySteps = SerialiseImage(stepByStep, writeTime);
+  FileBytes file = PrepareWriteBack(&image, writeTime);
+  std::vector<uint8_t> inOne(file.data.get(), file.data.get() + file.size);
+  EXPECT_EQ(inOne, bySteps);
+  EXPECT_EQ(SerialiseImage(image, writeTime), inOne);
+  return inOne;
 }
 
 // Family names chosen to collide: case variants, names equal in their first 16 bytes,

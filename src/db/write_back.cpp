@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "base/fault.h"
-#include "base/text.h"
 #include "da3zor.h"
 #include "db/database_image.h"
 #include "db/font_database.h"
@@ -28,36 +27,6 @@ std::string WithExtension(const std::string& path, const char* extension) {
 std::string gOwnedTemporary;
 
 bool Earlier(const FILETIME& a, const FILETIME& b) { return Sys.CompareFileTime(&a, &b) < 0; }
-
-// The name part of path (after its last separator).
-const char* NameOf(const std::string& path) {
-  size_t separator = path.find_last_of("\\/");
-  return path.c_str() + (separator == std::string::npos ? 0 : separator + 1);
-}
-
-struct SideFiles {
-  bool backup = false, temporary = false;
-  FILETIME temporaryTime{};
-};
-
-// The backup and temporary files beside the database, found with one directory search
-// for every name that shares the database's stem.
-SideFiles FindSideFiles(const std::string& backup, const std::string& temporary) {
-  SideFiles found;
-  std::string pattern = backup.substr(0, backup.size() - 4) + ".*";
-  WIN32_FIND_DATAA entry;
-  UniqueFind search(Sys.FindFirstFileA(pattern.c_str(), &entry));
-  if (!search) return found;
-  do {
-    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    if (CompareTextAsciiNoCase(entry.cFileName, NameOf(backup)) == 0) found.backup = true;
-    if (CompareTextAsciiNoCase(entry.cFileName, NameOf(temporary)) == 0) {
-      found.temporary = true;
-      found.temporaryTime = entry.ftLastWriteTime;
-    }
-  } while (Sys.FindNextFileA(search.Get(), &entry));
-  return found;
-}
 
 // Writes the complete file under path in one call, flushed and closed. Any failure
 // tries to leave no file under path.
@@ -126,15 +95,18 @@ void RemoveLeftovers(const char* databasePath, const FILETIME& databaseTime) {
   Guarded(false, [&] {
     if (!databasePath || !*databasePath) return false;
     std::string backup = BackupPath(databasePath), temporary = TemporaryPath(databasePath);
-    SideFiles found = FindSideFiles(backup, temporary);
-    if (!found.temporary && gOwnedTemporary == temporary) gOwnedTemporary.clear();
-    if (found.temporary && (gOwnedTemporary == temporary || Earlier(found.temporaryTime, databaseTime))) {
+    WIN32_FIND_DATAA tmp;
+    if (!FindFileEntry(temporary.c_str(), &tmp)) {
+      gOwnedTemporary.clear();
+    } else if (gOwnedTemporary == temporary || Earlier(tmp.ftLastWriteTime, databaseTime)) {
       if (Sys.DeleteFileA(temporary.c_str())) gOwnedTemporary.clear();
     }
     // A backup beside a complete database is stale: it would be brought back over a
     // database deleted on purpose. Only while the database still stands (another
     // process's write-back may have just moved it to the backup name).
-    if (found.backup && FileExists(databasePath)) Sys.DeleteFileA(backup.c_str());
+    DWORD attributes = Sys.GetFileAttributesA(backup.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) && FileExists(databasePath))
+      Sys.DeleteFileA(backup.c_str());
     return true;
   });
 }

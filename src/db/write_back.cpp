@@ -10,6 +10,7 @@
 #include "da3zor.h"
 #include "db/database_image.h"
 #include "db/font_database.h"
+#include "db/indexed_lookups.h"
 #include "sys/files.h"
 
 namespace {
@@ -114,6 +115,7 @@ void RemoveLeftovers(const char* databasePath, const FILETIME& databaseTime) {
 void ForgetOwnedTemporary() { gOwnedTemporary.clear(); }
 
 int32_t CompactDatabase() {
+  ForgetRecordIndex();  // compaction and the sort that follows move the records
   try {
     CompactImage(&Database.image);
     return result::Ok;

@@ -93,7 +93,7 @@ int32_t FindInstalledFace(const FontRequest& request, ENUMLOGFONTA* out) {
   font.lfWeight = request.Weight;
   font.lfItalic = request.Italic != 0 ? 1 : 0;
   InstalledQuery query{request.Weight, request.Italic != 0, request.FormatCode, out, false};
-  Sys.EnumFontFamiliesExA(QueryFontListDC(), &font, reinterpret_cast<FONTENUMPROCA>(AcceptInstalledFace),
+  Sys.EnumFontFamiliesExA(QueryFontListDC(), &font, AcceptInstalledFace,
                           reinterpret_cast<LPARAM>(&query), 0);
   if (query.found) return 1;
   std::memset(out, 0, sizeof *out);

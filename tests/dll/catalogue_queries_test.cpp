@@ -130,7 +130,7 @@ TEST(EnumFonts, ReportsVisibleFacesOfTheMaskInArrayOrder) {
   EXPECT_STREQ(full.faces[0].FullName, "Zorbat Full");
   EXPECT_STREQ(full.faces[0].StyleName, "Style");
   EXPECT_STREQ(full.faces[0].FontFile, "C:\\fonts\\Zorbat400.ttf");
-  EXPECT_EQ(full.faces[0].Installed, 0) << "SystemListed, cleared by the refresh: nothing is listed";
+  EXPECT_EQ(full.faces[0].Installed, 0) << "the stored SystemListed: Windows lists nothing here";
 }
 
 TEST(EnumFontFamilies, OneEntryPerRunOfAdjacentRecordsOfAFamilyAndFormat) {

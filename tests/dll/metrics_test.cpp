@@ -117,7 +117,7 @@ TEST(GetMetricsData, AnswersFromTheCatalogueElseFromTheInstalledFile) {
   // listed face whose file cannot be read.
   FontRequest requests[] = {
       Request("Mettle", 32, 400, 0),       Request("Mettle", 32, 400, 2),  // italic byte 2: no record
-      Request("Mettle", 65, 400, 0),       Request("DejaVu Sans Mono", 32, 400, 0),
+      Request("DejaVu Sans", 65, 400, 0),  Request("DejaVu Sans Mono", 32, 400, 0),  // 65: listed as TrueType only
       Request("DejaVu Sans", 32, 400, 0),  Request("DejaVu Sans", 0, 400, 0),
       Request("", 32, 400, 0),
   };

@@ -111,6 +111,7 @@ void DetachLibrary() {
     Database.DatabasePath.clear();
     FontPlaces = SystemFontPlaces();
     ReleaseQueryResources();
+    ReleaseCatalogueResources();
     if (Type1Manager.Present) AtmFinish();
     return true;
   });

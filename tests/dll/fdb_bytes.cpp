@@ -29,17 +29,80 @@ const std::vector<KnownKey> kKnownKeys = {
     {"ABC", 2853781978},
     {"Caf\xE9", 3465048809},  // a byte above 0x7F counts negative; \xC9 lowers to \xE9
     {"CAF\xC9", 3465048809},
-    {"Zorbat", 3919324897},
-    {"Zorbat Regular", 3917606570},
+    // Families and full names.
+    {" Full", 4215526489},
+    {"Alpha Full", 1673778188},
+    {"Alpha", 1762198546},
+    {"Alpha-PS", 1897379400},
+    {"Arial Full", 2782726842},
+    {"Arial", 2871147200},
+    {"Beta Full", 2082373597},
+    {"Beta", 2465846272},
+    {"DejaVu Sans Full", 1918577466},
+    {"DejaVu Sans", 3842079110},
+    {"Dropped Full", 2988123205},
+    {"Dropped", 3908687309},
+    {"Gamma Full", 86438869},
+    {"Gamma", 174859227},
+    {"Gara Full", 2546983422},
+    {"Gara", 2930456097},
+    {"Gara-PS", 1110466235},
+    {"Kept Full", 679499716},
+    {"Kept", 1062972391},
+    {"Mettle Full", 3093910570},
+    {"Mettle", 371513131},
+    {"Myri", 2744834235},
+    {"Quillon Full", 1260052674},
+    {"Quillon", 2180616778},
+    {"Serra Full", 1851500302},
+    {"Serra", 1939920660},
+    {"Serra-PS", 2075101514},
+    {"Shelved Full", 2571665594},
+    {"Shelved", 3492229698},
+    {"Shown Full", 1614665664},
+    {"Shown", 1703086022},
+    {"Times Full", 422932390},
+    {"Times", 511352748},
     {"Zorbat Bold", 807624766},
+    {"Zorbat Full", 2346755040},
+    {"Zorbat Regular", 3917606570},
+    {"Zorbat", 3919324897},
     {"Zorbat-Italic", 1681330181},
+    {"Zorbat-PS", 3426891355},
+    // Paths.
+    {"C:\\fonts\\400.ttf", 2465961788},
+    {"C:\\fonts\\Alpha400.ttf", 3172234992},
+    {"C:\\fonts\\Alpha66.pfm", 2090064948},
+    {"C:\\fonts\\Alpha700.ttf", 1456031275},
+    {"C:\\fonts\\Arial400.ttf", 4258909111},
+    {"C:\\fonts\\Arial700.ttf", 2542705394},
+    {"C:\\fonts\\Beta400.ttf", 2287939132},
+    {"C:\\fonts\\Beta700.ttf", 610833734},
+    {"C:\\fonts\\DejaVu Sans.ttf", 1550401786},
+    {"C:\\fonts\\Dropped400.ttf", 1486385039},
+    {"C:\\fonts\\Gamma400.ttf", 1836036464},
+    {"C:\\fonts\\Gamma700.ttf", 119832747},
+    {"C:\\fonts\\Gara17.pfm", 3162918734},
+    {"C:\\fonts\\Gara400.ttf", 3656073666},
+    {"C:\\fonts\\Kept400.ttf", 2405252087},
+    {"C:\\fonts\\Mettle.ttf", 883642836},
+    {"C:\\fonts\\quillon.ttf", 3182958430},
+    {"C:\\fonts\\Quillon400.ttf", 3896942022},
+    {"C:\\fonts\\Serra17.pfm", 411085366},
+    {"C:\\fonts\\Serra400.ttf", 2121048303},
+    {"C:\\fonts\\Serra66.pfm", 1038878259},
+    {"C:\\fonts\\Serra700.ttf", 404844586},
+    {"C:\\fonts\\Serra800.ttf", 2696088211},
+    {"C:\\fonts\\Shelved400.ttf", 1306869939},
+    {"C:\\fonts\\Shown400.ttf", 3428222399},
+    {"C:\\fonts\\Times400.ttf", 3604867166},
+    {"C:\\fonts\\Times700.ttf", 1888663449},
     {"C:\\fonts\\zorbat.ttf", 819822919},
+    {"C:\\fonts\\Zorbat17.pfm", 3166777745},
+    {"C:\\fonts\\Zorbat400.ttf", 2333651547},
+    {"C:\\fonts\\Zorbat66.pfm", 763085754},
     {"C:\\fonts\\zorbatb.ttf", 3634273243},
     {"C:\\psfonts\\pfm\\zorbati.pfm", 667379858},
-    {"Quillon", 2180616778},
-    {"C:\\fonts\\quillon.ttf", 3182958430},
-    {"Gara", 2930456097},
-    {"Myri", 2744834235},
 };
 
 uint32_t KnownFamilyKey(const std::string& text) {
@@ -62,12 +125,15 @@ std::string BuildDatabase(const std::vector<FaceSpec>& faces) {
     Put16(records, r + 36, f.weight);
     records[r + 38] = 0x02;
     records[r + 39] = static_cast<char>(f.flags);
+    records[r + 40] = static_cast<char>(f.installed);
     Put32(records, r + 42, KnownFamilyKey(f.family));
     Put32(records, r + 46, KnownFamilyKey(f.names.substr(0, f.names.find('\t'))));
     Put32(records, r + 50, KnownFamilyKey(f.path));
     Put32(records, r + 56, static_cast<uint32_t>(strings.size()));
     records[r + 60] = static_cast<char>(f.names.size() + 1);
     records[r + 61] = static_cast<char>(f.path.size() + 1);
+    Put32(records, r + 62, f.widthChecksum);
+    Put32(records, r + 66, f.kernChecksum);
     strings += f.names + '\0' + f.path + '\0';
   }
   std::string header(24, '\0');

@@ -21,8 +21,8 @@
 
 namespace fault {
 
-// The entries of Sys a watch can count and fail. Adding one: an enumerator here and
-// a wrapper in fault_injection.cpp.
+// The entries of Sys a watch can count and fail. Adding one: an enumerator here, a
+// wrapper in fault_injection.cpp and its name in DA3ZOR_WATCHED_CALLS there.
 enum class Call : int {
   CreateFileA, ReadFile, WriteFile, FlushFileBuffers, CloseHandle, FindFirstFileA, FindNextFileA,
   CopyFileA, MoveFileExA, DeleteFileA, CreateDirectoryA, GetFileAttributesA,

@@ -1,6 +1,6 @@
 // The installed-state refresh (gxRefreshDataBase) beside its floor, the bare GDI walk
 // of the same faces (outer and inner EnumFontFamiliesExA), in one process.
-//   refresh_bench.exe [--rounds N] [FONT_FOLDER...]
+//   refresh_bench.exe [--rounds N] [FONT_FOLDER...]     (scripts/bench runs it)
 // Every .ttf and .otf of the folders (default: the Debian font folders, as Wine's Z:)
 // is added with AddFontResourceA. For each size the library's own database is written
 // anew with that many records: one for every listed face, so each visit is recognised,
@@ -131,9 +131,12 @@ double Now() {
   return double(t.QuadPart) * 1000.0 / double(frequency.QuadPart);
 }
 
-double Median(std::vector<double> v) {
+struct Spread {
+  double min, median, max;
+};
+Spread SpreadOf(std::vector<double> v) {
   std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+  return Spread{v.front(), v[v.size() / 2], v.back()};
 }
 
 int AddFonts(const std::string& folder) {
@@ -174,7 +177,8 @@ int main(int argc, char** argv) {
   char windows[MAX_PATH];
   GetWindowsDirectoryA(windows, MAX_PATH);
   const std::string database = std::string(windows) + "\\FontData.fdb";
-  std::printf("%8s %14s %14s %7s\n", "records", "refresh ms", "bare walk ms", "ratio");
+  // One line per size, as scripts/bench reads them:
+  //   row refresh <records> ms <min> <median> <max> <floor min> <median> <max> <ratio of medians>
   for (size_t count : {size_t(1000), size_t(10000), size_t(50000)}) {
     if (!WriteFile(database, Database(listed, count))) {
       std::printf("cannot write %s\n", database.c_str());
@@ -202,8 +206,10 @@ int main(int argc, char** argv) {
       refreshes.push_back(t1 - t0);
       walks.push_back(t2 - t1);
     }
-    double a = Median(refreshes), b = Median(walks);
-    std::printf("%8u %14.2f %14.2f %7.2f\n", unsigned(count), a, b, a / b);
+    Spread a = SpreadOf(refreshes), b = SpreadOf(walks);
+    std::printf("row refresh %u ms %.3f %.3f %.3f %.3f %.3f %.3f %.2f\n", unsigned(count), a.min, a.median, a.max,
+                b.min, b.median, b.max, a.median / b.median);
+    std::fflush(stdout);
     FreeLibrary(library);
   }
   return 0;

@@ -184,6 +184,7 @@ TEST(Refresh, MarksKnownFacesAndWritesOnceWhenItEnteredOne) {
   Register(HKEY_LOCAL_MACHINE, "DejaVu Sans Bold (TrueType)", "DejaVuSans-Bold.ttf");
   EXPECT_EQ(lib.Get<gxRefreshDataBaseFn>("gxRefreshDataBase")(), 0);
   faces = ReadOwnDatabase(&db);
+
   ASSERT_EQ(faces.size(), 3u);
   const FileFace* known = FaceNamed(faces, "DejaVu Sans Condensed", 32);
   const FileFace* gone = FaceNamed(faces, "Zorbat", 32);

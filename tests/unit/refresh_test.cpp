@@ -470,3 +470,40 @@ TEST_F(RefreshingWithType1Manager, WithoutTheManagerNoType1FaceIsAskedFor) {
   EXPECT_TRUE(PathQueries().empty());
   EXPECT_TRUE(Records().empty());
 }
+
+TEST_F(Refreshing, EveryRefreshClearsWhatTheSystemNoLongerLists) {
+  Hold({{"GxA", 32}, {"GxB", 32}, {"GxC", 66}, {"GxD", 32, 700}});
+  const std::vector<std::vector<ListedFace>> rounds = {
+      {Listed("GxA", 4, 0x40), Listed("GxB", 4, 0x40)},
+      {Listed("GxB", 4, 0x40), Listed("GxC", 2, 0x20020)},
+      {},
+      {Listed("GxD", 4, 0x40, 700), Listed("GxA", 4, 0x40)},
+      {Listed("GxD", 4, 0x40, 700)},
+  };
+  const char* expected[] = {"1100", "0110", "0000", "1001", "0001"};
+  for (size_t n = 0; n < rounds.size(); ++n) {
+    SCOPED_TRACE(n);
+    gListed = rounds[n];
+    RefreshInstalledState(database_mode::Own);
+    for (const FontRecord& r : Records()) {
+      EXPECT_EQ(r.SystemListed, expected[n][r.RecordIndex] - '0') << r.FamilyName;
+      EXPECT_EQ(r.Installed, expected[n][r.RecordIndex] - '0') << r.FamilyName;
+    }
+  }
+  // Installed set through the database's accessors between two refreshes (as an
+  // installer does) is cleared by the next one when the system does not list the face.
+  RecordAt(0)->Installed = 1;
+  FindFace("GxB", 32, 400, 0)->Installed = 1;
+  RefreshInstalledState(database_mode::Own);
+  EXPECT_EQ(Records()[0].Installed, 0);
+  EXPECT_EQ(Records()[1].Installed, 0);
+  EXPECT_EQ(Records()[3].Installed, 1);
+  // A reload brings the file's flags back; the next refresh clears them all.
+  gListed.clear();
+  Records()[2].Installed = 1;
+  ASSERT_EQ(WriteDatabase(), 0);
+  ASSERT_TRUE(LoadDatabase());
+  ASSERT_EQ(Records()[2].Installed, 1);
+  RefreshInstalledState(database_mode::Own);
+  for (const FontRecord& r : Records()) EXPECT_EQ(r.Installed, 0) << r.FamilyName;
+}

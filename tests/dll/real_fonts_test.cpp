@@ -9,7 +9,7 @@
 
 #include "common/wine_paths.h"
 #include "dll/library.h"
-#include "query/font_description.h"
+#include "da3zor.h"
 
 namespace {
 std::vector<std::string> SplitTabs(const std::string& line) {
@@ -47,7 +47,7 @@ TEST(RealFonts, DescribedAsFontToolsReadsThem) {
   const std::vector<std::string> columns = SplitTabs(line);
   ASSERT_EQ(columns.size(), 16u);
   Library lib;
-  auto describe = lib.Get<GxGetFontData>("gxGetFontData");
+  auto describe = lib.Get<gxGetFontDataFn>("gxGetFontData");
   int fonts = 0;
   while (std::getline(lines, line)) {
     const std::vector<std::string> w = SplitTabs(line);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "common/wine_paths.h"
-#include "install/type1_bridge.h"
+#include "sys/type1_bridge.h"
 #include "sys/syscalls.h"
 
 namespace {
@@ -41,6 +41,7 @@ TEST(Type1BridgeWithType1Manager, ForwardsArgumentsAndAnswers) {
   EXPECT_EQ(AtmRemoveFont("Gxtype", atm_flags::Italic), -4);
   EXPECT_EQ(AtmBeginFontChange(), 0);
   EXPECT_EQ(AtmEndFontChange(), 0);
+  AtmKeepLoaded();
   EXPECT_EQ(AtmFinish(), 0);
   EXPECT_EQ(Log(),
             "ATMProperlyLoaded\nATMGetVersion\n"
@@ -50,7 +51,7 @@ TEST(Type1BridgeWithType1Manager, ForwardsArgumentsAndAnswers) {
 
 TEST(Type1BridgeWithType1Manager, FontPathsFillTheAnswer) {
   SetEnvironmentVariableA("ATMLIB_FONTPATHS", "Gxtype|3|C:\\ps\\gxbi.pfb|C:\\ps\\pfm\\gxbi.pfm|");
-  AtmFaceSpec face = {};
+  AtmFaceQuery face = {};
   std::strcpy(face.FaceName, "Gxtype");
   face.Style = atm_flags::Italic | atm_flags::Bold;
   AtmPathAnswer answer = {};
@@ -71,7 +72,7 @@ TEST(Type1BridgeWithType1Manager, MissingFunctionAnswersMinusFive) {
 }
 
 TEST(Type1Bridge, MissingLibraryAnswersMinusFive) {
-  AtmFaceSpec face = {};
+  AtmFaceQuery face = {};
   AtmPathAnswer answer = {};
   EXPECT_EQ(AtmProperlyLoaded(), -5);
   EXPECT_EQ(AtmGetVersion(), 0);
@@ -81,4 +82,27 @@ TEST(Type1Bridge, MissingLibraryAnswersMinusFive) {
   EXPECT_EQ(AtmRemoveFont("Gxtype", 0), -5);
   EXPECT_EQ(AtmBeginFontChange(), -5);
   EXPECT_EQ(AtmEndFontChange(), -5);
+}
+
+namespace {
+int LoadCalls = 0;
+HMODULE WINAPI CountingLoad(LPCSTR name) {
+  ++LoadCalls;
+  return LoadLibraryA(name);
+}
+}  // namespace
+
+// Detach runs under the loader lock: finishing must go through the reference kept since
+// initialisation and load nothing, while the other calls still look their function up.
+TEST(Type1BridgeWithType1Manager, FinishUsesTheKeptReferenceAndLoadsNothing) {
+  StartLog();
+  AtmKeepLoaded();
+  SyscallOverride<decltype(Sys.LoadLibraryA)> counting(Sys.LoadLibraryA, &CountingLoad);
+  EXPECT_EQ(AtmBeginFontChange(), 0);
+  EXPECT_EQ(LoadCalls, 1) << "an ordinary call still loads the library by name";
+  EXPECT_EQ(AtmFinish(), 0);
+  EXPECT_EQ(LoadCalls, 1) << "finishing loaded nothing";
+  EXPECT_EQ(Log(), "ATMBeginFontChange\nATMFinish\n");
+  EXPECT_EQ(AtmFinish(), -5) << "the reference is released once finished";
+  EXPECT_EQ(LoadCalls, 1);
 }

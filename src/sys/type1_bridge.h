@@ -1,11 +1,12 @@
 // The library's only door to atmlib.dll, the Type 1 font manager. Each call loads
-// the library anew and frees it afterwards; a missing library or function answers
-// -5 (AtmGetVersion: 0) without calling anything.
+// the library anew and frees it afterwards (ATMFinish excepted, below); a missing
+// library or function answers -5 (AtmGetVersion: 0) without calling anything.
 #pragma once
 #include <cstdint>
 
+// A face as the manager is asked for it: its name and style bits.
 #pragma pack(push, 1)
-struct AtmFaceSpec {
+struct AtmFaceQuery {
   char FaceName[32];
   uint16_t Style;  // 0x0001 italic, 0x0002 bold
 };
@@ -13,7 +14,7 @@ struct AtmPathAnswer {
   char Paths[4][260];  // outline, metrics, multiple-master or companion, unused
 };
 #pragma pack(pop)
-static_assert(sizeof(AtmFaceSpec) == 34, "face specification is 34 bytes");
+static_assert(sizeof(AtmFaceQuery) == 34, "face query is 34 bytes");
 static_assert(sizeof(AtmPathAnswer) == 1040, "path answer is 1040 bytes");
 
 namespace atm_flags {
@@ -25,10 +26,25 @@ constexpr uint32_t MultipleMasterInstance = 0x0400;
 constexpr uint32_t Registered = 0x2000;  // the caller's unregistered flag is 0
 }  // namespace atm_flags
 
+// What initialisation learned of the manager: its version (major * 256 + minor) and
+// whether it is present (version 3.0 or later).
+struct Type1ManagerState {
+  uint32_t Version = 0;
+  bool Present = false;
+};
+extern Type1ManagerState Type1Manager;
+
 int32_t AtmProperlyLoaded();
 int32_t AtmGetVersion();
+
+// Keeps one reference to atmlib.dll from now on, so that AtmFinish needs to load nothing:
+// loading a library at process detach, under the loader lock, can deadlock. Called by
+// the initialisation when the manager is present.
+void AtmKeepLoaded();
+// Calls ATMFinish through the kept reference and releases it; loads nothing. -5 when no
+// reference is kept or the function is missing.
 int32_t AtmFinish();
-int32_t AtmGetFontPaths(const AtmFaceSpec* face, AtmPathAnswer* answer);
+int32_t AtmGetFontPaths(const AtmFaceQuery* face, AtmPathAnswer* answer);
 int32_t AtmAddFont(const char* familyName, uint32_t flags, const char* firstFile, const char* outlineFile);
 int32_t AtmRemoveFont(const char* familyName, uint32_t flags);
 int32_t AtmBeginFontChange();

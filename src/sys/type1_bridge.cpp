@@ -1,7 +1,9 @@
-#include "install/type1_bridge.h"
+#include "sys/type1_bridge.h"
 
-#include "base/result_codes.h"
+#include "da3zor.h"
 #include "sys/handles.h"
+
+Type1ManagerState Type1Manager;
 
 namespace {
 // Loads atmlib.dll, calls its function name with args, frees it again.
@@ -14,12 +16,25 @@ int32_t CallAtm(const char* name, int32_t missing, Args... args) {
   if (!proc) return missing;
   return reinterpret_cast<Fn>(reinterpret_cast<void*>(proc))(args...);
 }
+
+UniqueModule KeptManager;
 }  // namespace
+
+void AtmKeepLoaded() {
+  if (!KeptManager) KeptManager.Reset(Sys.LoadLibraryA("atmlib.dll"));
+}
+
+int32_t AtmFinish() {
+  if (!KeptManager) return result::Missing;
+  UniqueModule module(KeptManager.Release());
+  FARPROC proc = Sys.GetProcAddress(module.Get(), "ATMFinish");
+  if (!proc) return result::Missing;
+  return reinterpret_cast<int32_t(WINAPI*)()>(reinterpret_cast<void*>(proc))();
+}
 
 int32_t AtmProperlyLoaded() { return CallAtm("ATMProperlyLoaded", result::Missing); }
 int32_t AtmGetVersion() { return CallAtm("ATMGetVersion", 0); }
-int32_t AtmFinish() { return CallAtm("ATMFinish", result::Missing); }
-int32_t AtmGetFontPaths(const AtmFaceSpec* face, AtmPathAnswer* answer) {
+int32_t AtmGetFontPaths(const AtmFaceQuery* face, AtmPathAnswer* answer) {
   return CallAtm("ATMGetFontPathsA", result::Missing, face, answer);
 }
 int32_t AtmAddFont(const char* familyName, uint32_t flags, const char* firstFile, const char* outlineFile) {

@@ -145,7 +145,8 @@ void ProgressBar::Update(size_t done, uint64_t bytes, const std::string& current
   const int barWidth = 24;
   int filled = total_ ? static_cast<int>(done * barWidth / total_) : barWidth;
   std::string bar = "[" + std::string(filled, '#') + std::string(barWidth - filled, '.') + "] ";
-  std::string text = bar + std::to_string(done) + "/" + std::to_string(total_) + " files, " + HumanSize(bytes);
+  std::string text = bar + std::to_string(done) + "/" + std::to_string(total_) + " files";
+  if (bytes) text += ", " + HumanSize(bytes);
   if (failures) text += ", " + std::to_string(failures) + " failed";
   size_t slash = current.find_last_of("\\/");
   text += "  " + (slash == std::string::npos ? current : current.substr(slash + 1));

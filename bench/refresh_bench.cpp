@@ -189,8 +189,8 @@ int main(int argc, char** argv) {
       std::printf("DA3ZOR.dll cannot be loaded\n");
       return 1;
     }
-    auto capabilities = reinterpret_cast<gxGetCapabilitiesFn>(GetProcAddress(library, "gxGetCapabilities"));
-    auto refresh = reinterpret_cast<gxRefreshDataBaseFn>(GetProcAddress(library, "gxRefreshDataBase"));
+    auto capabilities = reinterpret_cast<gxGetCapabilitiesFn>(reinterpret_cast<void*>(GetProcAddress(library, "gxGetCapabilities")));
+    auto refresh = reinterpret_cast<gxRefreshDataBaseFn>(reinterpret_cast<void*>(GetProcAddress(library, "gxRefreshDataBase")));
     if (!capabilities || !refresh || capabilities(nullptr) != 2) {
       std::printf("the library does not serve its own database\n");
       return 1;

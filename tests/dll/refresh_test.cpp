@@ -130,8 +130,8 @@ TEST(Refresh, FirstInitialisationEntersEveryRegisteredFace) {
       {"Liberation Sans", 32, "Liberation Sans\tRegular", liberation},
       {"DejaVu Sans Mono", 32, "DejaVu Sans Mono\tBook", mono},
       {"DejaVu Serif", 32, "DejaVu Serif\tBook", serif},
-      // Read as TrueType (the names carry the style), stored as Windows flags it.
-      {"Nimbus Sans", 66, "NimbusSans-Italic\tItalic", nimbus},
+      // Stored with the code Windows reports, its names as that code reads them back.
+      {"Nimbus Sans", 66, "NimbusSans-Italic", nimbus},
   };
   ASSERT_EQ(faces.size(), 5u);
   size_t stringBytes = 1;

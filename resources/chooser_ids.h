@@ -1,6 +1,6 @@
-// Resource and control identifiers of the font chooser (dialog 101, bitmap 102).
-// Plain #defines: the resource compiler reads this file too.
-#pragma once
+/* Resource and control ids of the font chooser: included by chooser.dlg and by the code. */
+#ifndef DA3ZOR_CHOOSER_IDS_H
+#define DA3ZOR_CHOOSER_IDS_H
 
 #define IDD_CHOOSER 101
 #define IDB_CHOOSER_ICONS 102
@@ -15,3 +15,5 @@
 #define IDC_CLASS_FILTER 1140
 #define IDC_SAMPLE_LABEL 1001
 #define IDC_SAMPLE 1000
+
+#endif

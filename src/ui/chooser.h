@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "include/da3zor.h"
+#include "da3zor.h"
 
 // What the dialog needs from the layers beside it, handed in by the caller: the
 // installers (the exports, each running its whole frame) and the installed check.

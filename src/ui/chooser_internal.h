@@ -13,6 +13,7 @@ struct ChooserWindowState {
   HIMAGELIST Images = nullptr;  // the 16 x 16 format icons of bitmap 102
   HWND Parent = nullptr;        // the subclassed parent window, null when none
   WNDPROC ParentProcedure = nullptr;
+  bool Open = false;  // a chooser is showing
 };
 extern ChooserWindowState Chooser;
 
@@ -37,6 +38,10 @@ void SelectStyle(HWND dialog);     // the preview font
 void RestoreSampleFont(HWND dialog);
 // Removes the pending temporary face (unregistered); true when there was one.
 bool RemovePendingFace(HWND dialog);
+// Installs the pending temporary face for good (registered); nothing pending afterwards.
+void InstallPendingForGood(HWND dialog);
+// A stored family name, at most 31 characters (a record without a NUL gives its first 31).
+void CopyFamilyName(char (&out)[32], const FontRecord& record);
 
 // --- family list items (family_item.cpp) --------------------------------------------
 bool BuildImageList();

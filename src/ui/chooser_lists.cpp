@@ -22,17 +22,17 @@ struct FilterEntry {
   LPARAM data;
 };
 constexpr FilterEntry kClassFilter[] = {
-    {string_id::FirstStyleFilter + 0, style_class::Decorative}, {string_id::FirstStyleFilter + 1, style_class::Monospaced},
-    {string_id::FirstStyleFilter + 2, style_class::Serif},      {string_id::FirstStyleFilter + 3, style_class::Script},
-    {string_id::FirstStyleFilter + 4, style_class::SansSerif},  {string_id::FirstStyleFilter + 5, style_class::Symbol},
-    {string_id::FirstStyleFilter + 6, 0xFF},
+    {IDS_STYLE_DECORATIVE, style_class::Decorative}, {IDS_STYLE_MONOSPACED, style_class::Monospaced},
+    {IDS_STYLE_SERIF, style_class::Serif},           {IDS_STYLE_SCRIPT, style_class::Script},
+    {IDS_STYLE_SANS_SERIF, style_class::SansSerif},  {IDS_STYLE_SYMBOL, style_class::Symbol},
+    {IDS_STYLE_ALL, 0xFF},
 };
 // The first entry, PostScript Type 1, only when the Type 1 font manager is there.
 constexpr FilterEntry kFormatFilter[] = {
-    {string_id::FirstFormatFilter + 0, format_code::Type1Group},
-    {string_id::FirstFormatFilter + 1, format_code::TrueTypeGroup},
-    {string_id::FirstFormatFilter + 2, format_code::OpenTypeGroup},
-    {string_id::FirstFormatFilter + 3, format_code::Any},
+    {IDS_FORMAT_TYPE1, format_code::Type1Group},
+    {IDS_FORMAT_TRUETYPE, format_code::TrueTypeGroup},
+    {IDS_FORMAT_OPENTYPE, format_code::OpenTypeGroup},
+    {IDS_FORMAT_ALL, format_code::Any},
 };
 
 // The family and format of a record, copied out: the installers run the whole export
@@ -41,11 +41,6 @@ struct FaceKey {
   char FamilyName[32];
   uint8_t FormatCode;
 };
-
-// A stored name fills at most 31 characters; a record without a NUL gives its first 31.
-void CopyFamilyName(char (&out)[32], const FontRecord& record) {
-  CopyText(out, record.FamilyName, std::min<size_t>(FieldLength(record.FamilyName, sizeof record.FamilyName), 31));
-}
 
 bool CopyFace(long recordIndex, FaceKey* out) {
   const FontRecord* record = RecordAt(recordIndex);
@@ -77,7 +72,7 @@ void StyleText(const FontRecord& record, char* out, size_t size) {
     if (ExpandRecord(record.RecordIndex, &expanded)) CopyText(out, expanded.StyleName, size - 1);
     if (out[0]) return;
   }
-  unsigned id = string_id::FirstStyleName + (record.Weight >= kBoldFrom ? 2 : 0) + (record.Italic ? 1 : 0);
+  unsigned id = IDS_STYLE_NAME_REGULAR + (record.Weight >= kBoldFrom ? 2 : 0) + (record.Italic ? 1 : 0);
   LoadLibraryString(id, out, static_cast<int>(size));
 }
 
@@ -96,6 +91,10 @@ void FillStyleList(HWND dialog, long recordIndex) {
   }
 }
 }  // namespace
+
+void CopyFamilyName(char (&out)[32], const FontRecord& record) {
+  CopyText(out, record.FamilyName, std::min<size_t>(FieldLength(record.FamilyName, sizeof record.FamilyName), 31));
+}
 
 void FillFilters(HWND dialog) {
   AddFilterEntries(dialog, IDC_CLASS_FILTER, std::begin(kClassFilter), std::end(kClassFilter));
@@ -181,4 +180,15 @@ bool RemovePendingFace(HWND dialog) {
   FaceKey face;
   if (CopyFace(pending, &face)) Chooser.Services.RemoveFamily(face.FamilyName, face.FormatCode, 1);
   return true;
+}
+
+void InstallPendingForGood(HWND dialog) {
+  long pending = PendingFace(dialog);
+  if (pending == kNoPendingFace) return;
+  FaceKey face;
+  if (CopyFace(pending, &face)) {
+    Chooser.Services.RemoveFamily(face.FamilyName, face.FormatCode, 1);
+    Chooser.Services.InstallFamily(face.FamilyName, face.FormatCode, 0, nullptr);
+  }
+  SetPendingFace(dialog, kNoPendingFace);
 }

@@ -13,6 +13,7 @@ struct FaceSpec {
   std::string names;  // names string (TrueType: full name, tab, style name)
   std::string path;
   uint8_t flags = 0;
+  uint8_t styleClass = 0x02;  // StyleClass bits; unclassified unless a test says otherwise
 };
 
 // FamilyKey of an ASCII text, computed from its definition.

@@ -6,6 +6,7 @@
 #include "da3zor.h"
 #include "db/database_image.h"
 #include "db/font_database.h"
+#include "db/indexed_lookups.h"
 #include "db/write_back.h"
 #include "sys/files.h"
 
@@ -15,6 +16,7 @@ void ResetDatabase() { Database = FontDatabase(); }
 
 namespace {
 void DropImage() {
+  ForgetRecordIndex();
   std::vector<FontRecord>().swap(Database.image.records);
   std::vector<uint8_t>().swap(Database.image.strings);
   Database.present = false;

@@ -10,6 +10,7 @@
 #include "da3zor.h"
 #include "db/database_image.h"
 #include "db/font_database.h"
+#include "db/indexed_lookups.h"
 #include "sys/files.h"
 
 namespace {
@@ -86,6 +87,7 @@ bool RestoreMissingDatabase(const char* databasePath) {
 }
 
 int32_t CompactDatabase() {
+  ForgetRecordIndex();  // compaction and the sort that follows move the records
   try {
     CompactImage(&Database.image);
     return result::Ok;

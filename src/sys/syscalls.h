@@ -28,7 +28,7 @@
   X(DeleteDC)                                                                           \
   /* user interface and messages */                                                     \
   X(MessageBoxA) X(PostMessageA) X(SendMessageA) X(FindWindowA) X(GetActiveWindow)      \
-  X(DialogBoxParamA)                                                                    \
+  X(DialogBoxParamA) X(MessageBeep) X(UpdateWindow) X(SetErrorMode)                    \
   /* dialogs, windows, drawing and image lists (the chooser) */                         \
   X(EndDialog) X(GetDlgItem) X(GetParent) X(IsWindow) X(SetWindowTextA)                 \
   X(GetWindowLongA) X(SetWindowLongA) X(CallWindowProcA) X(DefWindowProcA)              \

@@ -11,6 +11,7 @@
 #include "common/wine_paths.h"
 #include "dll/chooser_harness.h"
 #include "dll/fdb_bytes.h"
+#include "dll/install_support.h"
 #include "dll/library.h"
 #include "dll/machine.h"
 
@@ -482,4 +483,125 @@ TEST(ChooserDialog, AnOwnerThatIsGoneCannotShowTheDialog) {
   const FontRequest before = request;
   EXPECT_EQ(library.Get<gxChooseFontFn>("gxChooseFont")(gone, &request), -3);
   EXPECT_EQ(std::memcmp(&request, &before, sizeof request), 0);
+}
+
+// --- the preview's temporary installation -------------------------------------------------
+
+namespace {
+// Gxinst Alpha (two TrueType faces) and Gxinst Beta, in files of drive C:, beside the
+// installed DejaVu Sans that the list shows first.
+struct PreviewFamilies {
+  std::string alpha = CopyFixture("install/alpha.ttf"), alphaBold = CopyFixture("install/alpha_bold.ttf");
+  std::string beta = CopyFixture("install/beta.ttf");
+  std::vector<FaceSpec> Faces() const {
+    std::vector<FaceSpec> faces = DejaVuFamily();
+    faces.push_back(Face("Gxinst Alpha", 32, 400, 0, kSans, "Regular", alpha));
+    faces.push_back(Face("Gxinst Alpha", 32, 700, 0, kSans, "Bold", alphaBold));
+    faces.push_back(Face("Gxinst Beta", 32, 400, 0, kSans, "Regular", beta));
+    return faces;
+  }
+};
+
+// The Type 1 manager's add and remove calls in its log, each as "function flags".
+std::vector<std::string> ManagerChanges() {
+  std::string log;
+  ReadBytes("C:\\atmlib.log", &log);
+  std::vector<std::string> calls;
+  size_t at = 0;
+  for (size_t end; (end = log.find('\n', at)) != std::string::npos; at = end + 1) {
+    std::string line = log.substr(at, end - at);
+    std::string function = line.substr(0, line.find(' '));
+    size_t flags = line.find(" 0x");
+    if ((function != "ATMAddFontA" && function != "ATMRemoveFontA") || flags == std::string::npos) continue;
+    calls.push_back(function + line.substr(flags, line.find(' ', flags + 1) - flags));
+  }
+  return calls;
+}
+}  // namespace
+
+TEST_F(ChooserDialogTest, PreviewInstallsForThisProcessOnlyAndCancelTakesItAway) {
+  PreviewFamilies files;
+  UseDatabase(files.Faces());
+  InstallDejaVu();
+  FontRequest request = MarkedRequest();
+  Run(&request, [&](const ChooserDialog& dialog) {
+    ASSERT_EQ(dialog.Items(id::FamilyList), std::vector<std::string>({"DejaVu Sans", "Gxinst Alpha", "Gxinst Beta"}));
+    ASSERT_EQ(dialog.Selected(id::FamilyList), 0);
+    EXPECT_EQ(FacesHere("Gxinst Alpha"), 0) << "nothing is installed for an installed family";
+    dialog.Select(id::FamilyList, 1);
+    EXPECT_EQ(FacesHere("Gxinst Alpha"), 2);
+    EXPECT_EQ(FontsValue("Gxinst Alpha Regular (TrueType)"), "<none>") << "not registered";
+    LOGFONTA font{};
+    ASSERT_TRUE(dialog.SampleFont(&font));
+    EXPECT_STREQ(font.lfFaceName, "Gxinst Alpha");
+    // Another family: the previous preview goes, the new one comes.
+    dialog.Select(id::FamilyList, 2);
+    EXPECT_EQ(FacesHere("Gxinst Alpha"), 0);
+    EXPECT_EQ(FacesHere("Gxinst Beta"), 1);
+    dialog.Click(IDCANCEL);
+  });
+  owner_.Pump();
+  EXPECT_EQ(request.Result, -501);
+  EXPECT_EQ(FacesHere("Gxinst Beta"), 0) << "Cancel removes the preview's face";
+  EXPECT_EQ(FontsValue("Gxinst Beta Regular (TrueType)"), "<none>");
+  EXPECT_EQ(owner_.FontChanges(), 0) << "no broadcast, and nothing to tell at close";
+}
+
+TEST_F(ChooserDialogTest, OkInstallsThePreviewedFamilyForGood) {
+  PreviewFamilies files;
+  UseDatabase(files.Faces());
+  InstallDejaVu();
+  FontRequest request = MarkedRequest();
+  int result = Run(&request, [&](const ChooserDialog& dialog) {
+    ASSERT_TRUE(dialog.SelectText(id::FamilyList, "Gxinst Alpha"));
+    ASSERT_TRUE(dialog.SelectText(id::StyleList, "Bold"));
+    dialog.Click(IDOK);
+  });
+  owner_.Pump();
+  EXPECT_EQ(result, 0);
+  EXPECT_STREQ(request.FamilyName, "Gxinst Alpha");
+  EXPECT_EQ(request.FormatCode, 32);
+  EXPECT_EQ(request.Weight, 700);
+  EXPECT_EQ(request.Italic, 0);
+  EXPECT_EQ(request.Result, 0);
+  EXPECT_EQ(request.MetricsChecksum, 0u);
+  EXPECT_EQ(FontsValue("Gxinst Alpha Regular (TrueType)"), files.alpha);
+  EXPECT_EQ(FontsValue("Gxinst Alpha Bold (TrueType)"), files.alphaBold);
+  EXPECT_EQ(FacesHere("Gxinst Alpha"), 2);
+  EXPECT_GT(FacesElsewhere("Gxinst Alpha"), 0) << "registered: a process started now has it too";
+  EXPECT_GE(owner_.FontChanges(), 1);
+}
+
+TEST_F(ChooserDialogWithType1ManagerTest, Type1PreviewGoesThroughTheManagerUnregistered) {
+  SetEnvironmentVariableA("ATMLIB_TRACK", "1");
+  std::string folder = MakeTempFolder("ps");
+  std::string pfm = CopyFixture("install/type1/GXSERIF.PFM", folder);
+  CopyFixture("install/type1/GXSERIF.PFB", folder);
+  std::vector<FaceSpec> faces = DejaVuFamily();
+  faces.push_back(Face("Gxinst Serif", 17, 400, 0, kSerif, "", pfm));
+  UseDatabase(faces);
+  InstallDejaVu();
+  StartAtmLog();
+  FontRequest request = MarkedRequest();
+  Run(&request, [&](const ChooserDialog& dialog) {
+    ASSERT_TRUE(dialog.SelectText(id::FamilyList, "Gxinst Serif"));
+    EXPECT_EQ(dialog.Items(id::StyleList), std::vector<std::string>({"Regular"}));
+    dialog.Click(IDCANCEL);
+  });
+  std::vector<std::string> calls = ManagerChanges();
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls.front(), "ATMAddFontA 0x100") << "added for the preview, unregistered";
+  for (size_t i = 1; i < calls.size(); ++i) EXPECT_EQ(calls[i], "ATMRemoveFontA 0x0") << "removed unregistered";
+
+  StartAtmLog();
+  Run(&request, [&](const ChooserDialog& dialog) {
+    ASSERT_TRUE(dialog.SelectText(id::FamilyList, "Gxinst Serif"));
+    dialog.Click(IDOK);
+  });
+  calls = ManagerChanges();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.front(), "ATMAddFontA 0x100");
+  EXPECT_EQ(calls.back(), "ATMAddFontA 0x2100") << "OK installs it registered";
+  EXPECT_STREQ(request.FamilyName, "Gxinst Serif");
+  EXPECT_EQ(request.FormatCode, 17);
 }

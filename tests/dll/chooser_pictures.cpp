@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/wine_paths.h"
-#include "dll/chooser_harness.h"
+#include "common/chooser_harness.h"
 #include "dll/fdb_bytes.h"
 #include "dll/library.h"
 #include "dll/machine.h"

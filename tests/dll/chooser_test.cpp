@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "common/wine_paths.h"
-#include "dll/chooser_harness.h"
+#include "common/chooser_harness.h"
 #include "dll/fdb_bytes.h"
 #include "dll/install_support.h"
 #include "dll/library.h"

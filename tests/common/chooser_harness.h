@@ -1,4 +1,4 @@
-// Driving the chooser dialog of the real DLL from a second thread, with the messages
+// Driving the chooser dialog from a second thread, with the messages
 // a user's clicks produce, while gxChooseFont runs its modal loop on the test's thread.
 #pragma once
 #include <windows.h>
@@ -57,11 +57,12 @@ class OwnerWindow {
   HWND window_;
 };
 
-using ChooseFontFn = gxChooseFontFn;
-
-// Runs choose(owner, request) on this thread while driver works on the dialog from a
-// second thread. The dialog is found by its title; when it does not come up within
-// timeoutMs, or is still open timeoutMs after the driver returned, the harness closes
-// it and the test fails. Returns gxChooseFont's result.
-int RunChooser(ChooseFontFn choose, HWND owner, FontRequest* request,
+// Runs open() (which shows the dialog and returns when it is closed) on this thread
+// while driver works on the dialog from a second thread. The dialog is found by its
+// title; when it does not come up within timeoutMs, or is still open timeoutMs after
+// the driver returned, the harness closes it and the test fails. Returns open()'s result.
+int RunChooser(const std::function<int()>& open, const std::function<void(const ChooserDialog&)>& driver,
+               DWORD timeoutMs = 20000);
+// The same with gxChooseFont(owner, request) as the opener.
+int RunChooser(gxChooseFontFn choose, HWND owner, FontRequest* request,
                const std::function<void(const ChooserDialog&)>& driver, DWORD timeoutMs = 20000);

@@ -1,4 +1,4 @@
-#include "dll/chooser_harness.h"
+#include "common/chooser_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -135,11 +135,11 @@ void OwnerWindow::Pump(DWORD milliseconds) const {
 
 WNDPROC OwnerWindow::Procedure() { return OwnerProcedure; }
 
-int RunChooser(ChooseFontFn choose, HWND owner, FontRequest* request,
-               const std::function<void(const ChooserDialog&)>& driver, DWORD timeoutMs) {
+int RunChooser(const std::function<int()>& open, const std::function<void(const ChooserDialog&)>& driver,
+               DWORD timeoutMs) {
   DriverContext context{&driver, timeoutMs};
   HANDLE thread = CreateThread(nullptr, 0, DriverThread, &context, 0, nullptr);
-  int result = choose(owner, request);
+  int result = open();
   // The driver ends on its own timeouts; this wait only bounds a driver that hangs.
   if (WaitForSingleObject(thread, 2 * timeoutMs + 10000) != WAIT_OBJECT_0) {
     ADD_FAILURE() << "the driver thread did not end";
@@ -147,4 +147,9 @@ int RunChooser(ChooseFontFn choose, HWND owner, FontRequest* request,
   }
   CloseHandle(thread);
   return result;
+}
+
+int RunChooser(gxChooseFontFn choose, HWND owner, FontRequest* request,
+               const std::function<void(const ChooserDialog&)>& driver, DWORD timeoutMs) {
+  return RunChooser([&] { return choose(owner, request); }, driver, timeoutMs);
 }

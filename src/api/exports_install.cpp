@@ -38,12 +38,12 @@ bool MakeRequest(const char* familyName, uint32_t formatCode, FontRequest* reque
 }
 }  // namespace
 
-GX_EXPORT gxAddFontFiles(const char* pathList, const char* destinationFolder, uint32_t install,
+GX_EXPORT gxAddFontFiles(const char* pathList, char* destinationFolder, uint32_t install,
                           uint32_t enter, ProgressCallback progress, uint32_t value) {
   return RunExport(DatabaseCheck::Run, [&]() -> int32_t {
     HandInstallerServices();
     // The destination is the caller's 260-character buffer, which receives a trailing backslash.
-    int32_t code = AddFontFiles(pathList, const_cast<char*>(destinationFolder), install, enter, progress, value);
+    int32_t code = AddFontFiles(pathList, destinationFolder, install, enter, progress, value);
     if (enter && code == 0) PostToWindowClass(kMainApplicationClass, kFontsAddedMessage);
     return code;
   });

@@ -236,7 +236,9 @@ TEST(Resources, ChooserIconsAreFourSixteenColourCellsOverMagenta) {
         if (p == magenta) ++transparent;
         else if (std::find(seen.begin(), seen.end(), p) == seen.end()) seen.push_back(p);
         // The check mark keeps to the lower two thirds of its cell.
-        if (c == 3 && y < 5) EXPECT_EQ(p, magenta) << "mark at " << x << "," << y;
+        if (c == 3 && y < 5) {
+          EXPECT_EQ(p, magenta) << "mark at " << x << "," << y;
+        }
       }
     EXPECT_EQ(Sorted(seen), Sorted(cells[c].colours)) << "cell " << c;
     EXPECT_GT(transparent, 64) << "cell " << c << " is mostly transparent";

@@ -38,6 +38,7 @@ bool ScriptedListed(const char* family, uint8_t) { return gListed.count(family) 
 void WINAPI FaultingInitCommonControls() { RaiseFailure(); }
 HFONT WINAPI FaultingCreateFont(const LOGFONTA*) { RaiseFailure(); }
 int WINAPI FaultingDrawText(HDC, LPCSTR, int, LPRECT, UINT) { RaiseFailure(); }
+INT_PTR WINAPI FailingDialogBox(HINSTANCE, LPCSTR, HWND, DLGPROC, LPARAM) { return -1; }
 
 class ChooserScripted : public ::testing::Test {
  protected:
@@ -134,6 +135,25 @@ TEST_F(ChooserScripted, AFaultDuringInitialisationStillLeavesADialogThatCloses) 
   EXPECT_EQ(gCalls, std::vector<std::string>{}) << "nothing was pending, nothing is removed";
   owner_.Pump();
   EXPECT_EQ(owner_.FontChanges(), 0) << "the owner was never subclassed";
+}
+
+TEST_F(ChooserScripted, ADialogThatCannotBeCreatedAnswersMinusThree) {
+  ChooserServices services{ScriptedInstall, ScriptedRemove, ScriptedListed};
+  FontRequest request{};
+  request.Result = 77;
+  {
+    SyscallOverride<decltype(Sys.DialogBoxParamA)> refuse(Sys.DialogBoxParamA, FailingDialogBox);
+    EXPECT_EQ(ShowChooser(owner_.Get(), &request, services), -3);
+  }
+  EXPECT_EQ(request.Result, 77);
+  // Only one chooser at a time: a second one while the first is open cannot be shown.
+  int second = 0;
+  Run(&request, [&](const ChooserDialog& dialog) {
+    second = ShowChooser(nullptr, nullptr, services);
+    dialog.Click(IDCANCEL);
+  });
+  EXPECT_EQ(second, -3);
+  EXPECT_EQ(request.Result, -501) << "the first one still works";
 }
 
 TEST(WritableMemory, AnswersForEveryByteOfTheRange) {

@@ -13,6 +13,9 @@ struct FaceSpec {
   std::string names;  // names string (TrueType: full name, tab, style name)
   std::string path;
   uint8_t flags = 0;
+  uint8_t installed = 0;
+  uint32_t widthChecksum = 0;
+  uint32_t kernChecksum = 0;
   uint8_t styleClass = 0x02;  // StyleClass bits; unclassified unless a test says otherwise
 };
 

@@ -398,6 +398,10 @@ TEST_F(ChooserDialogTest, CancelWritesOnlyTheResult) {
   owner_.Pump();
   // Nothing was installed for the preview, so the owner is told of the changes it was spared.
   EXPECT_EQ(owner_.FontChanges(), 1);
+  // The caption's close box cancels too.
+  request = before;
+  EXPECT_EQ(Run(&request, [](const ChooserDialog& dialog) { PostMessageA(dialog.Window(), WM_CLOSE, 0, 0); }), 0);
+  EXPECT_EQ(request.Result, -501);
 }
 
 TEST_F(ChooserDialogTest, OkWithNoFamilyListedReturnsAZeroedRequest) {

@@ -50,7 +50,9 @@ DWORD WINAPI DriverThread(void* parameter) {
   } catch (const std::exception& e) {
     ADD_FAILURE() << "driver: " << e.what();
   }
-  if (WaitFor([&] { return !IsWindow(dialog); }, context->timeoutMs)) return 0;
+  // A driver that stopped at a failed assertion left the dialog open: no use waiting.
+  DWORD wait = ::testing::Test::HasFatalFailure() ? 1000 : context->timeoutMs;
+  if (WaitFor([&] { return !IsWindow(dialog); }, wait)) return 0;
   ADD_FAILURE() << "the chooser was left open; the harness cancels it";
   PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
   if (!WaitFor([&] { return !IsWindow(dialog); }, 5000)) PostMessageA(dialog, WM_CLOSE, 0, 0);

@@ -47,7 +47,7 @@ bool ReadUnlessRefused(FontFileRecord* record, Read&& read) {
 
 // Marks and counts the record that entering stored.
 void CountEntered(const FontFileRecord& entered, uint8_t formatCode) {
-  FontRecord* stored = RecordAt(entered.Record.RecordIndex);
+  FontRecord* stored = IndexedRecordAt(entered.Record.RecordIndex);
   if (!stored) return;
   MarkListedFace(stored);
   if (formatCode) stored->FormatCode = formatCode;
@@ -122,6 +122,7 @@ void EnterTrueTypeFace(const ENUMLOGFONTEXA* face, uint32_t ntmFlags) {
   // The same file registered under another name: only its installed state changes.
   if (FontRecord* known = IndexedFindByFilePath(FamilyKey(path))) {
     known->Installed = 1;
+    NoteListedRecord(known);
     return;
   }
 

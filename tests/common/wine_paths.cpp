@@ -19,7 +19,9 @@ std::string MakeTempFolder(const std::string& hint) {
   static std::atomic<int> counter{0};
   CreateDirectoryA("C:\\tmp", nullptr);
   for (;;) {
-    std::string path = "C:\\tmp\\" + hint + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(counter++);
+    // No process id in the name: the names stay the same from run to run (the DLL tests
+    // store known keys of paths), and a folder taken already is skipped below.
+    std::string path = "C:\\tmp\\" + hint + "_" + std::to_string(counter++);
     if (CreateDirectoryA(path.c_str(), nullptr)) return path;
     if (GetLastError() != ERROR_ALREADY_EXISTS) return path;
   }

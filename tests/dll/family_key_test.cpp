@@ -20,7 +20,7 @@ TEST(FamilyKey, StoredKnownKeysAreFoundByNameInAnyCase) {
   ASSERT_TRUE(WriteBytes(OwnDatabasePath(), bytes.data(), bytes.size()));
 
   Library lib;
-  auto del = lib.Get<GxDeletePartialDBFont>("gxDeletePartialDBFont");
+  auto del = lib.Get<gxDeletePartialDBFontFn>("gxDeletePartialDBFont");
   EXPECT_EQ(del("Myri", 255, 400, 0), -2) << "a known key of a family not stored";
   for (const Case& c : cases) EXPECT_EQ(del(c.asked, 255, 400, 0), 0) << c.stored << " asked as " << c.asked;
   std::string after;

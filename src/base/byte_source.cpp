@@ -1,6 +1,7 @@
 #include "base/byte_source.h"
 
 #include <cstring>
+#include <new>
 
 namespace {
 bool ReadMemory(void* context, uint32_t offset, void* out, uint32_t count, uint32_t* got) {
@@ -21,4 +22,49 @@ ByteSource MemorySource(const MemoryBytes* bytes) {
   source.readAt = ReadMemory;
   source.size = bytes->size;
   return source;
+}
+
+ReadAheadSource::ReadAheadSource(const ByteSource& under) : under_(under) {
+  source_.context = this;
+  source_.readAt = ReadAt;
+  source_.size = under.size;
+}
+
+bool ReadAheadSource::Load(uint32_t offset, uint32_t count) {
+  Range range{offset, {}, false};
+  try {
+    range.bytes.resize(count);
+    ranges_.reserve(ranges_.size() + 1);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  uint32_t got = 0;
+  ++readsBeneath_;
+  if (!under_.readAt(under_.context, offset, range.bytes.data(), count, &got) || got > count) return false;
+  range.reachesEnd = got < count;
+  range.bytes.resize(got);
+  ranges_.push_back(std::move(range));
+  return true;
+}
+
+bool ReadAheadSource::Serve(uint32_t offset, void* out, uint32_t count, uint32_t* got) const {
+  for (const Range& range : ranges_) {
+    if (offset < range.offset || offset - range.offset > range.bytes.size()) continue;
+    const size_t at = offset - range.offset;
+    const size_t available = range.bytes.size() - at;
+    if (count > available && !range.reachesEnd) continue;
+    const size_t n = count < available ? count : available;
+    if (n) std::memcpy(out, range.bytes.data() + at, n);
+    *got = static_cast<uint32_t>(n);
+    return true;
+  }
+  return false;
+}
+
+bool ReadAheadSource::ReadAt(void* context, uint32_t offset, void* out, uint32_t count, uint32_t* got) {
+  auto* self = static_cast<ReadAheadSource*>(context);
+  *got = 0;
+  if (self->Serve(offset, out, count, got)) return true;
+  ++self->readsBeneath_;
+  return self->under_.readAt(self->under_.context, offset, out, count, got);
 }

@@ -13,7 +13,7 @@ struct ByteSource {
 };
 
 // True only when exactly count bytes were read at offset.
-inline bool ReadExactly(const ByteSource& source, uint32_t offset, void* out, uint32_t count) {
+[[nodiscard]] inline bool ReadExactly(const ByteSource& source, uint32_t offset, void* out, uint32_t count) {
   uint32_t got = 0;
   return source.readAt(source.context, offset, out, count, &got) && got == count;
 }
@@ -24,3 +24,36 @@ struct MemoryBytes {
   uint32_t size;
 };
 ByteSource MemorySource(const MemoryBytes* bytes);
+
+// Serves reads from ranges of another source that were read ahead, each in one read, and
+// passes every other read on. A range keeps exactly what its read returned, and a read is
+// served from it only when the range holds all of it (or the range's read stopped at the end
+// of the data): every read answers as the source beneath would. Reading ahead trades a few
+// bytes of slack for fewer reads, which cost more than the bytes on most systems.
+class ReadAheadSource {
+ public:
+  explicit ReadAheadSource(const ByteSource& under);
+  ReadAheadSource(const ReadAheadSource&) = delete;
+  ReadAheadSource& operator=(const ReadAheadSource&) = delete;
+
+  // Reads up to count bytes at offset in one read and keeps them. False when the read
+  // failed or memory ran out; nothing is kept then, and reads of the range pass on.
+  bool Load(uint32_t offset, uint32_t count);
+  const ByteSource& Source() const { return source_; }
+  // How many reads went to the source beneath (read-ahead included).
+  uint32_t ReadsBeneath() const { return readsBeneath_; }
+
+ private:
+  struct Range {
+    uint32_t offset;
+    std::vector<uint8_t> bytes;
+    bool reachesEnd;  // the read returned fewer bytes than asked: the data ends here
+  };
+  static bool ReadAt(void* context, uint32_t offset, void* out, uint32_t count, uint32_t* got);
+  bool Serve(uint32_t offset, void* out, uint32_t count, uint32_t* got) const;
+
+  ByteSource under_;
+  ByteSource source_;
+  std::vector<Range> ranges_;
+  uint32_t readsBeneath_ = 0;
+};

@@ -121,6 +121,8 @@ static_assert(offsetof(FontDescription, MetricsFile) == 425, "");
 static_assert(offsetof(FontDescription, ExtraFile) == 685, "");
 static_assert(offsetof(FontDescription, VendorName) == 945, "");
 
+constexpr size_t kDescriptionBasicSize = 69;  // bytes 0..68, written at every level
+
 static_assert(sizeof(FontRecord) == 98, "FontRecord is 98 bytes in the file");
 static_assert(offsetof(FontRecord, RecordIndex) == 0, "");
 static_assert(offsetof(FontRecord, FamilyName) == 2, "");
@@ -154,6 +156,26 @@ static_assert(offsetof(FontFileRecord, StyleName) == 162, "");
 static_assert(offsetof(FontFileRecord, FilePath) == 194, "");
 static_assert(offsetof(FontFileRecord, OutlinePath) == 454, "");
 static_assert(offsetof(FontFileRecord, MultipleMasterPath) == 714, "");
+
+// Flags bits of a FontRecord.
+namespace record_flags {
+constexpr uint8_t Discarded = 0x02;
+constexpr uint8_t Hidden = 0x04;
+constexpr uint8_t OutlineInParentFolder = 0x20;
+constexpr uint8_t OnRemovableDrive = 0x40;
+constexpr uint8_t OnNetworkDrive = 0x80;
+}  // namespace record_flags
+
+// StyleClass bits.
+namespace style_class {
+constexpr uint8_t Decorative = 0x01;
+constexpr uint8_t Unclassified = 0x02;
+constexpr uint8_t Monospaced = 0x04;
+constexpr uint8_t Serif = 0x08;
+constexpr uint8_t Script = 0x10;
+constexpr uint8_t SansSerif = 0x20;
+constexpr uint8_t Symbol = 0x40;
+}  // namespace style_class
 
 // Weights of an info request that stand for a weight range.
 constexpr uint16_t kAnyHeavyWeight = 0xFFFE;  // any weight above 550

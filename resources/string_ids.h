@@ -1,13 +1,44 @@
-// Ids of the string resources the library loads.
-#pragma once
-namespace string_id {
-constexpr unsigned FirstStyleFilter = 12;   // 12..18
-constexpr unsigned FirstFormatFilter = 19;  // 19..22
-constexpr unsigned FirstVendor = 101;       // vendor n is 100 + n, n = 1..12
-constexpr unsigned VendorBase = 100;
-constexpr unsigned FirstStyleName = 1051;   // 1051..1054
-constexpr unsigned DiskPrompt = 2000;
-constexpr unsigned SettingsKey = 4001;
-constexpr unsigned FontsKey = 4105;
-constexpr unsigned Type1InstallerKey = 4108;
-}  // namespace string_id
+/* Ids of the library's string resources: included by da3zor.rc and by the code. */
+#ifndef DA3ZOR_STRING_IDS_H
+#define DA3ZOR_STRING_IDS_H
+
+/* The chooser's style filter, 12..18, and format filter, 19..22. */
+#define IDS_STYLE_DECORATIVE 12
+#define IDS_STYLE_MONOSPACED 13
+#define IDS_STYLE_SERIF 14
+#define IDS_STYLE_SCRIPT 15
+#define IDS_STYLE_SANS_SERIF 16
+#define IDS_STYLE_SYMBOL 17
+#define IDS_STYLE_ALL 18
+#define IDS_FORMAT_TYPE1 19
+#define IDS_FORMAT_TRUETYPE 20
+#define IDS_FORMAT_OPENTYPE 21
+#define IDS_FORMAT_ALL 22
+
+/* Vendor n = 1..12 is string IDS_VENDOR_BASE + n. */
+#define IDS_VENDOR_BASE 100
+#define IDS_VENDOR_QUARRYTEK 101
+#define IDS_VENDOR_ADOBE 102
+#define IDS_VENDOR_MONOTYPE 103
+#define IDS_VENDOR_COREL 104
+#define IDS_VENDOR_URW 105
+#define IDS_VENDOR_LETRASET 106
+#define IDS_VENDOR_AGFA 107
+#define IDS_VENDOR_BIGELOW_HOLMES 108
+#define IDS_VENDOR_FONT_BUREAU 109
+#define IDS_VENDOR_MICROSOFT 110
+#define IDS_VENDOR_MILES 111
+#define IDS_VENDOR_GALAPAGOS 112
+
+/* Style names of faces other than TrueType, 1051..1054. */
+#define IDS_STYLE_NAME_REGULAR 1051
+#define IDS_STYLE_NAME_ITALIC 1052
+#define IDS_STYLE_NAME_BOLD 1053
+#define IDS_STYLE_NAME_BOLD_ITALIC 1054
+
+#define IDS_DISK_PROMPT 2000
+#define IDS_SETTINGS_KEY 4001
+#define IDS_FONTS_KEY 4105
+#define IDS_TYPE1_INSTALLER_KEY 4108
+
+#endif

@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base/result_codes.h"
-#include "query/font_description.h"
+#include "da3zor.h"
 
 namespace {
 

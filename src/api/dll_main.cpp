@@ -1,11 +1,11 @@
 #include <windows.h>
 
 #include "api/initialise.h"
-#include "api/library_state.h"
+#include "sys/module.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH)
-    State.ModuleHandle = module;
+    SetLibraryModule(module);
   else if (reason == DLL_PROCESS_DETACH)
     DetachLibrary();
   return TRUE;

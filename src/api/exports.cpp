@@ -1,15 +1,19 @@
-#include "api/exports.h"
-
 #include <cstring>
 
 #include "api/frame.h"
 #include "api/library_state.h"
 #include "db/font_database.h"
+#include "sys/type1_bridge.h"
 
 GX_EXPORT gxGetCapabilities(uint32_t* type1ManagerVersion) {
-  InitialiseLibrary();
-  if (type1ManagerVersion) *type1ManagerVersion = State.Type1ManagerVersion;
-  return State.DatabaseMode;
+  // Initialisation only: no database check, and nothing here can fault.
+  ExportFrame frame;
+  frame.guard = false;
+  frame.checkDatabase = false;
+  return RunExport(frame, [&] {
+    if (type1ManagerVersion) *type1ManagerVersion = Type1Manager.Version;
+    return State.DatabaseMode;
+  });
 }
 
 GX_EXPORT gxDeletePartialDBFont(const char* familyName, uint32_t formatMask, uint32_t weight, uint32_t italic) {

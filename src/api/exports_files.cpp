@@ -1,7 +1,6 @@
 // Exports that work on font files named by path.
-#include "api/exports.h"
 #include "api/frame.h"
-#include "fontfile/describe_file.h"
+#include "query/describe_file.h"
 #include "fontfile/file_sizes.h"
 
 GX_EXPORT gxGetFontData(const char* path, int32_t level, FontDescription* description) {

@@ -4,19 +4,39 @@
 
 #include "api/initialise.h"
 #include "base/fault.h"
-#include "base/result_codes.h"
+#include "da3zor.h"
 #include "db/font_database.h"
+
+// Definitions of the exports declared in da3zor.h (names undecorated by DA3ZOR.def).
+#define GX_EXPORT extern "C" int32_t GX_API
+
+// Which steps of the frame an export runs, and what a caught fault answers.
+struct ExportFrame {
+  bool guard = true;
+  bool checkDatabase = true;
+  int32_t faultResult = result::Fault;
+};
 
 enum class DatabaseCheck { Run, Skip };
 
 template <typename Body>
-int32_t RunExport(DatabaseCheck check, Body&& body) {
-  return Guarded<int32_t>(result::Fault, [&]() -> int32_t {
+int32_t RunExport(ExportFrame frame, Body&& body) {
+  auto steps = [&]() -> int32_t {
     if (!InitialiseLibrary()) return result::Fault;
-    if (check == DatabaseCheck::Run) {
+    if (frame.checkDatabase) {
       int32_t code = CheckDatabase();
-      if (code != 0) return code;
+      if (code != result::Ok) return code;
     }
     return body();
-  });
+  };
+  if (!frame.guard) return steps();
+  return Guarded<int32_t>(frame.faultResult, steps);
+}
+
+// The common case: guarded, a fault answers -1, the database check as asked.
+template <typename Body>
+int32_t RunExport(DatabaseCheck check, Body&& body) {
+  ExportFrame frame;
+  frame.checkDatabase = check == DatabaseCheck::Run;
+  return RunExport(frame, std::forward<Body>(body));
 }

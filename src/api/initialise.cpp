@@ -8,9 +8,13 @@
 #include "catalogue/installed_state.h"
 #include "db/font_database.h"
 #include "db/write_back.h"
-#include "install/type1_bridge.h"
 #include "resources/string_ids.h"
+#include "query/describe.h"
 #include "sys/files.h"
+#include "sys/module.h"
+#include "sys/registry.h"
+#include "sys/system_fonts.h"
+#include "sys/type1_bridge.h"
 
 namespace {
 constexpr const char* kSharedDatabaseName = "Glyphex.fdb";
@@ -40,59 +44,46 @@ void DetectSharedDatabase() {
 void LearnType1Manager() {
   if (AtmProperlyLoaded() == 0) return;  // the manager says it does not work
   uint32_t word = static_cast<uint32_t>(AtmGetVersion()) & 0xFFFF;
-  State.Type1ManagerVersion = (word & 0xFF) * 256 + (word >> 8);
-  State.Type1ManagerPresent = State.Type1ManagerVersion >= 768;
+  Type1Manager.Version = (word & 0xFF) * 256 + (word >> 8);
+  Type1Manager.Present = Type1Manager.Version >= 768;
 }
 
 void SetUpPaths(const std::string& windows) {
-  State.FontsFolder = windows;
-  if (State.FontsFolder.empty() || State.FontsFolder.back() != '\\') State.FontsFolder += '\\';
-  State.FontsFolder += "Fonts\\";
+  FontPlaces.FontsFolder = windows;
+  if (FontPlaces.FontsFolder.empty() || FontPlaces.FontsFolder.back() != '\\') FontPlaces.FontsFolder += '\\';
+  FontPlaces.FontsFolder += "Fonts\\";
   char key[kMaxPath] = {0};
-  LoadLibraryString(string_id::FontsKey, key, sizeof key);
-  State.FontsRegistryKey = key;
+  LoadLibraryString(IDS_FONTS_KEY, key, sizeof key);
+  FontPlaces.FontsRegistryKey = key;
 }
 
 void SetUpSharedDatabase() {
   char folder[kMaxPath] = {0};
   ReadSystemSetting("DataPath", folder);
-  State.DatabasePath = std::string(folder) + kSharedDatabaseName;
-  State.DatabasePathSet = true;
+  Database.DatabasePath = std::string(folder) + kSharedDatabaseName;
+  Database.DatabasePathSet = true;
   // On failure the path stays, so a later check loads the file once it is readable.
   if (!EnsureLoaded()) State.DatabaseMode = database_mode::None;
 }
 
 void SetUpOwnDatabase(const std::string& windows) {
-  State.DatabasePath = windows + kOwnDatabaseName;
-  State.DatabasePathSet = true;
-  if (CreateEmptyDatabase() != 0 || CheckDatabase() != 0) {
+  Database.DatabasePath = windows + kOwnDatabaseName;
+  Database.DatabasePathSet = true;
+  if (CreateEmptyDatabase() != result::Ok || CheckDatabase() != result::Ok) {
     State.DatabaseMode = database_mode::None;
-    State.DatabasePath.clear();
+    Database.DatabasePath.clear();
     return;
   }
-  RefreshInstalledState();
+  RefreshInstalledState(database_mode::Own);
   State.DatabaseMode = database_mode::Own;
 }
 }  // namespace
 
 int ReadSystemSetting(const char* name, char* out) {
   char keyName[kMaxPath];
-  if (LoadLibraryString(string_id::SettingsKey, keyName, sizeof keyName) == 0) return 0;
-  out[0] = 0;
-  UniqueKey key;
-  if (Sys.RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyName, 0, KEY_QUERY_VALUE, key.Put()) != ERROR_SUCCESS) {
-    return 0;
-  }
-  char value[kMaxPath];
-  DWORD size = sizeof value;
-  if (Sys.RegQueryValueExA(key.Get(), name, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size) !=
-      ERROR_SUCCESS)
-    return 0;
-  // The stored value need not end in a NUL: never read past what arrived.
-  size_t n = FieldLength(value, size < sizeof value ? size : sizeof value - 1);
-  std::memcpy(out, value, n);
-  out[n] = 0;
-  return static_cast<int>(n);
+  if (LoadLibraryString(IDS_SETTINGS_KEY, keyName, sizeof keyName) == 0) return 0;
+  long n = ReadRegistryText(HKEY_LOCAL_MACHINE, keyName, name, out, kMaxPath);
+  return n < 0 ? 0 : static_cast<int>(n);
 }
 
 bool InitialiseLibrary() {
@@ -117,12 +108,10 @@ bool InitialiseLibrary() {
 void DetachLibrary() {
   Guarded(false, [] {
     FreeDatabase();
-    State.DatabasePath.clear();
-    State.FontsFolder.clear();
-    State.FontsRegistryKey.clear();
-    if (State.FontListDC) Sys.DeleteDC(State.FontListDC);
-    State.FontListDC = nullptr;
-    if (State.Type1ManagerPresent) AtmFinish();
+    Database.DatabasePath.clear();
+    FontPlaces = SystemFontPlaces();
+    ReleaseQueryResources();
+    if (Type1Manager.Present) AtmFinish();
     return true;
   });
 }

@@ -63,10 +63,7 @@ long FindTextNoCase(const char* text, const char* needle) {
   for (const char* t = text; *t; ++t) {
     size_t i = 0;
     while (i < n && t[i]) {
-      unsigned a = static_cast<unsigned char>(t[i]), b = static_cast<unsigned char>(needle[i]);
-      if (a >= 'A' && a <= 'Z') a += 32;
-      if (b >= 'A' && b <= 'Z') b += 32;
-      if (a != b) break;
+      if (AsciiLower(t[i]) != AsciiLower(needle[i])) break;
       ++i;
     }
     if (i == n) return long(t - text);

@@ -38,12 +38,17 @@ inline size_t FieldLength(const char* field, size_t fieldSize) {
   return nul ? size_t(static_cast<const char*>(nul) - field) : fieldSize;
 }
 
+// ASCII-only lower-casing of one byte, as the C locale does: file names and extensions
+// compare this way, whatever the system code page.
+inline unsigned AsciiLower(char c) {
+  unsigned u = static_cast<unsigned char>(c);
+  return (u >= 'A' && u <= 'Z') ? u + 32 : u;
+}
+
 // ASCII-only case-insensitive comparison of two texts (the C locale's _stricmp).
 inline int CompareTextAsciiNoCase(const char* a, const char* b) {
   for (;; ++a, ++b) {
-    unsigned ca = static_cast<unsigned char>(*a), cb = static_cast<unsigned char>(*b);
-    if (ca >= 'A' && ca <= 'Z') ca += 32;
-    if (cb >= 'A' && cb <= 'Z') cb += 32;
+    unsigned ca = AsciiLower(*a), cb = AsciiLower(*b);
     if (ca != cb || ca == 0) return int(ca) - int(cb);
   }
 }

@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "base/byte_source.h"
+#include "base/family_key.h"
 #include "base/text.h"
-#include "db/records.h"
+#include "da3zor.h"
 
 constexpr uint32_t kFormatVersion = 0x20000;
 constexpr uint32_t kHeaderSize = 24;
@@ -36,9 +37,6 @@ void SortImage(DatabaseImage* image);  // sorts and renumbers
 
 // The file bytes for the image as it stands (header with writeTime, records, strings).
 std::vector<uint8_t> SerialiseImage(const DatabaseImage& image, uint32_t writeTime);
-
-// FamilyKey of text, lower-cased through codec. 0 for an empty text.
-uint32_t ComputeFamilyKey(const char* text, const TextCodec& codec);
 
 // Safe views of a record's strings: pointer and length inside the block, or
 // an empty view when the reference lies outside it.

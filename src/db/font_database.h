@@ -1,9 +1,27 @@
 // Operations on the in-memory font database of the library state and its file.
 #pragma once
-#include <cstdint>
+#include <windows.h>
 
-#include "api/font_request.h"
-#include "db/records.h"
+#include <cstdint>
+#include <string>
+
+#include "da3zor.h"
+#include "db/database_image.h"
+
+// The database the library serves: its image in memory, its file and when the file
+// was last seen. Process-wide; every reload replaces the image wholesale.
+struct FontDatabase {
+  DatabaseImage image;
+  bool present = false;       // both blocks exist (a loaded file, possibly with zero records)
+  FILETIME LoadTimeStamp{};   // last-write time when loaded or last written by the library
+  bool Modified = false;
+  bool DatabasePathSet = false;  // absent until initialisation chooses the database
+  std::string DatabasePath;
+};
+extern FontDatabase Database;
+
+// Back to the state of a freshly loaded module (tests; process detach).
+void ResetDatabase();
 
 // --- loading, staleness check, creation -------------------------------------
 bool LoadDatabase();           // reads the file at DatabasePath

@@ -2,19 +2,22 @@
 // library's own mode.
 #include <vector>
 
-#include "api/library_state.h"
 #include "base/fault.h"
-#include "base/result_codes.h"
+#include "da3zor.h"
 #include "db/database_image.h"
 #include "db/font_database.h"
 #include "db/write_back.h"
 #include "sys/files.h"
 
+FontDatabase Database;
+
+void ResetDatabase() { Database = FontDatabase(); }
+
 namespace {
 void DropImage() {
-  std::vector<FontRecord>().swap(State.Database.image.records);
-  std::vector<uint8_t>().swap(State.Database.image.strings);
-  State.Database.present = false;
+  std::vector<FontRecord>().swap(Database.image.records);
+  std::vector<uint8_t>().swap(Database.image.strings);
+  Database.present = false;
 }
 
 // The directory entry of the database file. A database that a crashed write-back
@@ -28,7 +31,7 @@ bool ReadDatabaseFile(const char* path) {
   WIN32_FIND_DATAA entry;
   if (!FindDatabaseEntry(path, &entry)) return false;
   // Taken before the file is opened, and kept even when the read below fails.
-  State.Database.LoadTimeStamp = entry.ftLastWriteTime;
+  Database.LoadTimeStamp = entry.ftLastWriteTime;
   UniqueFile file = OpenForReading(path);
   if (!file) return false;
   uint32_t size = 0;
@@ -37,21 +40,21 @@ bool ReadDatabaseFile(const char* path) {
   ByteSource source = FileByteSource(&handle, size);
   DatabaseImage image;
   if (!ParseDatabase(source, &image)) return false;
-  State.Database.image = std::move(image);
-  State.Database.present = true;
+  Database.image = std::move(image);
+  Database.present = true;
   return true;
 }
 }  // namespace
 
 bool LoadDatabase() {
   DropImage();
-  bool ok = Guarded(false, [] { return ReadDatabaseFile(State.DatabasePath.c_str()); });
+  bool ok = Guarded(false, [] { return ReadDatabaseFile(Database.DatabasePath.c_str()); });
   if (!ok) DropImage();
   return ok;
 }
 
 bool EnsureLoaded() {
-  if (!State.Database.image.records.empty()) return true;
+  if (!Database.image.records.empty()) return true;
   return LoadDatabase();
 }
 
@@ -63,13 +66,13 @@ bool FreeDatabase() {
 }
 
 int32_t CheckDatabase() {
-  if (!State.DatabasePathSet) return result::NoDatabasePath;
+  if (!Database.DatabasePathSet) return result::NoDatabasePath;
   return Guarded<int32_t>(result::Fault, []() -> int32_t {
-    const char* path = State.DatabasePath.c_str();
+    const char* path = Database.DatabasePath.c_str();
     if (!*path) return result::Missing;
     WIN32_FIND_DATAA entry;
     if (!FindDatabaseEntry(path, &entry)) return result::Missing;
-    if (State.Database.present && Sys.CompareFileTime(&entry.ftLastWriteTime, &State.Database.LoadTimeStamp) == 0)
+    if (Database.present && Sys.CompareFileTime(&entry.ftLastWriteTime, &Database.LoadTimeStamp) == 0)
       return result::Ok;
     if (!FreeDatabase() || !EnsureLoaded()) return result::Missing;
     return result::Ok;
@@ -78,7 +81,7 @@ int32_t CheckDatabase() {
 
 int32_t CreateEmptyDatabase() {
   return Guarded<int32_t>(result::Fault, []() -> int32_t {
-    const char* path = State.DatabasePath.c_str();
+    const char* path = Database.DatabasePath.c_str();
     // A database that a crashed write-back left only as its backup is brought back,
     // never replaced by an empty one.
     RestoreMissingDatabase(path);

@@ -2,7 +2,6 @@
 #include <cstring>
 #include <string>
 
-#include "api/library_state.h"
 #include "base/fault.h"
 #include "base/path.h"
 #include "db/database_image.h"
@@ -10,7 +9,7 @@
 #include "sys/files.h"
 
 namespace {
-std::vector<FontRecord>& Records() { return State.Database.image.records; }
+std::vector<FontRecord>& Records() { return Database.image.records; }
 
 // Lookups never answer with a deleted record or one the main application hid.
 bool Findable(const FontRecord& r) { return r.FamilyKey != 0 && !(r.Flags & record_flags::Hidden); }
@@ -120,12 +119,29 @@ FontRecord* FindRecordForRequest(const FontRequest& request) {
     uint32_t key = FamilyKey(name);
     uint32_t first = 0, fallback = 0;
     switch (request.FormatCode) {
-      case 16: case 17: case 18: case 20: case 32: case 64: case 65: case 66: case 255:
+      case format_code::Type1Group:
+      case format_code::Type1:
+      case format_code::Type1MultipleMaster:
+      case format_code::Type1Pss:
+      case format_code::TrueType:
+      case format_code::OpenTypeGroup:
+      case format_code::OpenTypeTT:
+      case format_code::OpenTypePS:
+      case format_code::Any:
         first = request.FormatCode;
         break;
-      case 31: first = format_code::TrueTypeGroup; fallback = format_code::Type1Group; break;
-      case 47: first = format_code::Type1Group; fallback = format_code::TrueTypeGroup; break;
-      case 79: first = format_code::OpenTypeGroup; fallback = format_code::TrueTypeGroup; break;
+      case format_code::TrueTypeElseType1:
+        first = format_code::TrueTypeGroup;
+        fallback = format_code::Type1Group;
+        break;
+      case format_code::Type1ElseTrueType:
+        first = format_code::Type1Group;
+        fallback = format_code::TrueTypeGroup;
+        break;
+      case format_code::OpenTypeElseTrueType:
+        first = format_code::OpenTypeGroup;
+        fallback = format_code::TrueTypeGroup;
+        break;
       default: return nullptr;
     }
     FontRecord* found = FindRecordByKey(key, first);
@@ -142,7 +158,7 @@ FontRecord* ExpandRecord(long index, FontFileRecord* out) {
   FontRecord* done = Guarded<FontRecord*>(nullptr, [&]() -> FontRecord* {
     out->Record = *record;
     char names[kMaxPath] = {0};
-    CopyView(names, sizeof names, RecordNames(State.Database.image, *record));
+    CopyView(names, sizeof names, RecordNames(Database.image, *record));
     if (record->FormatCode == format_code::TrueType) {
       if (!SplitNames(names, out->FullName, out->StyleName)) return nullptr;
     } else {
@@ -159,7 +175,7 @@ FontRecord* RecordPaths(long index, char* filePath, char* outlinePath, char* mul
   if (!record || record->FamilyKey == 0) return nullptr;
   return Guarded<FontRecord*>(nullptr, [&]() -> FontRecord* {
     char work[kMaxPath] = {0};
-    CopyView(work, sizeof work, RecordPath(State.Database.image, *record));
+    CopyView(work, sizeof work, RecordPath(Database.image, *record));
     if (filePath) std::memcpy(filePath, work, kMaxPath);
     if (record->FormatCode == format_code::TrueType) return record;
     char* dot = std::strrchr(work, '.');

@@ -6,9 +6,8 @@
 #include <new>
 #include <vector>
 
-#include "api/library_state.h"
 #include "base/fault.h"
-#include "base/result_codes.h"
+#include "da3zor.h"
 #include "db/database_image.h"
 #include "db/font_database.h"
 #include "sys/files.h"
@@ -20,11 +19,6 @@ std::string WithExtension(const std::string& path, const char* extension) {
   // A dot in a folder name is no extension.
   if (dot == std::string::npos || (separator != std::string::npos && dot < separator)) return path + extension;
   return path.substr(0, dot) + extension;
-}
-
-bool FileExists(const char* path) {
-  WIN32_FIND_DATAA entry;
-  return FindFileEntry(path, &entry);
 }
 
 // Writes the complete file under path: header, records, strings, flushed and closed.
@@ -93,7 +87,7 @@ bool RestoreMissingDatabase(const char* databasePath) {
 
 int32_t CompactDatabase() {
   try {
-    CompactImage(&State.Database.image);
+    CompactImage(&Database.image);
     return result::Ok;
   } catch (const std::bad_alloc&) {
     return result::NoDatabaseMemory;
@@ -110,13 +104,13 @@ int32_t WriteDatabase() {
   uint32_t recordBytes = 0;
   Replacement replacement;
   bool built = Guarded(false, [&] {
-    DatabaseImage& image = State.Database.image;
+    DatabaseImage& image = Database.image;
     SortImage(&image);
     recordBytes = static_cast<uint32_t>(image.records.size() * kRecordSize);
     bytes = SerialiseImage(image, static_cast<uint32_t>(Sys._time64(nullptr)));
-    replacement.database = State.DatabasePath;
-    replacement.backup = BackupPath(State.DatabasePath);
-    replacement.temporary = TemporaryPath(State.DatabasePath);
+    replacement.database = Database.DatabasePath;
+    replacement.backup = BackupPath(Database.DatabasePath);
+    replacement.temporary = TemporaryPath(Database.DatabasePath);
     return true;
   });
   if (!built) return result::Fault;  // the file is untouched
@@ -130,9 +124,9 @@ int32_t WriteDatabase() {
   }
   if (code != result::Ok) return code;
 
-  State.Database.Modified = false;
+  Database.Modified = false;
   WIN32_FIND_DATAA entry;
-  if (FindFileEntry(replacement.database.c_str(), &entry)) State.Database.LoadTimeStamp = entry.ftLastWriteTime;
+  if (FindFileEntry(replacement.database.c_str(), &entry)) Database.LoadTimeStamp = entry.ftLastWriteTime;
   Sys.DeleteFileA(replacement.backup.c_str());
   return result::Ok;
 }

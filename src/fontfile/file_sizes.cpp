@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "base/fault.h"
-#include "base/result_codes.h"
+#include "da3zor.h"
 #include "fontfile/locator.h"
 #include "sys/files.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "base/path.h"
-#include "base/result_codes.h"
+#include "da3zor.h"
 #include "base/text.h"
 #include "sys/files.h"
 
@@ -77,12 +77,6 @@ bool FindOutline(const PathParts& metrics, FontFileRecord* record) {
 }
 
 }  // namespace
-
-bool FileExists(const char* path) {
-  if (std::strlen(path) > kMaxPath - 1) return false;
-  WIN32_FIND_DATAA entry;
-  return FindFileEntry(path, &entry) && !(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 bool ClassifyFontPath(const char* path, FontFileRecord* record) {
   // The path may be the record's own FilePath, which the search rewrites.

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "db/records.h"
+#include "da3zor.h"
 
 // Fills FormatCode, FilePath, OutlinePath, MultipleMasterPath and OutlineInParentFolder.
 // path may be the record's own FilePath. The Type 1 search changes the process's
@@ -12,6 +12,3 @@ bool ClassifyFontPath(const char* path, FontFileRecord* record);
 
 // Copies path into FilePath and classifies it: 0, or -13 when it is not a font file.
 int32_t IdentifyFontFile(const char* path, FontFileRecord* record);
-
-// True when a directory search for path finds an entry that is not a folder.
-bool FileExists(const char* path);

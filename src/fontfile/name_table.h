@@ -7,7 +7,7 @@
 
 #include "base/byte_source.h"
 #include "base/text.h"
-#include "db/records.h"
+#include "da3zor.h"
 #include "fontfile/reader_env.h"
 
 struct SfntReadState;

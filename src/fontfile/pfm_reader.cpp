@@ -4,7 +4,7 @@
 
 #include "base/byte_reader.h"
 #include "base/text.h"
-#include "db/database_image.h"
+#include "base/family_key.h"
 #include "fontfile/sfnt_reader.h"
 
 namespace {

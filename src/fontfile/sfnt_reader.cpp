@@ -4,7 +4,7 @@
 #include <new>
 
 #include "base/byte_reader.h"
-#include "db/database_image.h"
+#include "base/family_key.h"
 #include "fontfile/name_table.h"
 
 namespace {

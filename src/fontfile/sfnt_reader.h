@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/byte_source.h"
-#include "db/records.h"
+#include "da3zor.h"
 #include "fontfile/reader_env.h"
 
 // What one read learns on the way; it lives for that read only.

@@ -3,16 +3,17 @@
 #include <cstring>
 #include <vector>
 
-#include "api/library_state.h"
 #include "base/fault.h"
 #include "base/path.h"
-#include "base/result_codes.h"
+#include "da3zor.h"
 #include "base/text.h"
 #include "fontfile/pfb_notice.h"
 #include "fontfile/pfm_reader.h"
 #include "fontfile/vendor_table.h"
 #include "resources/string_ids.h"
 #include "sys/files.h"
+#include "sys/module.h"
+#include "sys/registry.h"
 
 namespace {
 
@@ -68,19 +69,13 @@ int32_t FindType1MetricsFile(const ENUMLOGFONTEXA* font, char* dest) {
       if (*c == '-') *c = ' ';
 
     char keyName[256];
-    if (LoadLibraryString(string_id::Type1InstallerKey, keyName, sizeof keyName) <= 0) return result::Fault;
-    UniqueKey key;
-    if (Sys.RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyName, 0, KEY_QUERY_VALUE, key.Put()) != ERROR_SUCCESS)
-      return result::FileNotFound;
-
+    if (LoadLibraryString(IDS_TYPE1_INSTALLER_KEY, keyName, sizeof keyName) <= 0) return result::Fault;
     // A list of strings: a one-character type marker, then the metrics file's path.
     constexpr DWORD kMaxValue = 1024;
     char data[kMaxValue] = {};
-    DWORD size = kMaxValue;
-    if (Sys.RegQueryValueExA(key.Get(), name, nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size) !=
-        ERROR_SUCCESS)
-      return result::FileNotFound;
-    if (size > kMaxValue) size = kMaxValue;
+    long got = ReadRegistryValue(HKEY_LOCAL_MACHINE, keyName, name, data, kMaxValue);
+    if (got < 0) return result::FileNotFound;
+    DWORD size = static_cast<DWORD>(got);
     if (size > 2) {
       size_t length = FieldLength(data + 2, size - 2);
       if (length > kMaxPath - 1) length = kMaxPath - 1;

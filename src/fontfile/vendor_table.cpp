@@ -1,13 +1,13 @@
 #include "fontfile/vendor_table.h"
 
-#include "api/library_state.h"
 #include "resources/string_ids.h"
 #include "sys/files.h"
+#include "sys/module.h"
 
 VendorNames LoadVendorNames() {
   VendorNames vendors = {};
   for (int n = 1; n <= kVendorCount; ++n)
-    LoadLibraryString(string_id::VendorBase + n, vendors.names[n - 1], sizeof vendors.names[n - 1]);
+    LoadLibraryString(IDS_VENDOR_BASE + n, vendors.names[n - 1], sizeof vendors.names[n - 1]);
   return vendors;
 }
 

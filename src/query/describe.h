@@ -3,8 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "db/records.h"
-#include "query/font_description.h"
+#include "da3zor.h"
 
 // Fills out from record (a database record; expanded by its RecordIndex at level 2)
 // or, when record is null, from file. liveCheck asks Windows for the installed state
@@ -16,3 +15,6 @@ int32_t FillFontDescription(int32_t level, FontDescription* out, const FontRecor
 // 1 when Windows lists a face of the family (at most 31 characters) with that weight
 // (0: any), italic state and format code (0: any), else 0.
 int IsFaceInstalled(const char* familyName, uint32_t weight, uint32_t italic, uint8_t formatCode);
+
+// Frees what the live check keeps for the process (its device context); process detach.
+void ReleaseQueryResources();

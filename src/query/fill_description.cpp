@@ -1,13 +1,13 @@
 #include <cstring>
 
-#include "api/library_state.h"
 #include "base/fault.h"
-#include "base/result_codes.h"
+#include "da3zor.h"
 #include "base/text.h"
 #include "db/font_database.h"
 #include "query/describe.h"
 #include "resources/string_ids.h"
 #include "sys/handles.h"
+#include "sys/module.h"
 
 namespace {
 
@@ -107,16 +107,23 @@ void FillExtendedPart(FontDescription* out, uint8_t formatCode, const FontFileRe
   out->VendorName[0] = 0;
   uint8_t vendor = working.Record.VendorIndex;
   if (vendor != 0 && vendor != 255)
-    LoadLibraryString(string_id::VendorBase + vendor, out->VendorName, sizeof out->VendorName);
+    LoadLibraryString(IDS_VENDOR_BASE + vendor, out->VendorName, sizeof out->VendorName);
+}
+
+// One memory DC serves every live check of the process: a screen DC taken and released
+// per face costs more than the enumeration itself, and any display DC lists the same fonts.
+HDC fontListDC = nullptr;
+
+HDC FontListDC() {
+  if (!fontListDC) fontListDC = Sys.CreateCompatibleDC(nullptr);
+  return fontListDC;
 }
 
 }  // namespace
 
-// One memory DC serves every live check of the process: a screen DC taken and released
-// per face costs more than the enumeration itself, and any display DC lists the same fonts.
-HDC FontListDC() {
-  if (!State.FontListDC) State.FontListDC = Sys.CreateCompatibleDC(nullptr);
-  return State.FontListDC;
+void ReleaseQueryResources() {
+  if (fontListDC) Sys.DeleteDC(fontListDC);
+  fontListDC = nullptr;
 }
 
 int IsFaceInstalled(const char* familyName, uint32_t weight, uint32_t italic, uint8_t formatCode) {

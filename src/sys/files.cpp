@@ -1,8 +1,18 @@
 #include "sys/files.h"
 
+#include <cstring>
+
+#include "base/path.h"
+
 bool FindFileEntry(const char* path, WIN32_FIND_DATAA* entry) {
   UniqueFind find(Sys.FindFirstFileA(path, entry));
   return find.Valid();
+}
+
+bool FileExists(const char* path) {
+  if (std::strlen(path) > kMaxPath - 1) return false;
+  WIN32_FIND_DATAA entry;
+  return FindFileEntry(path, &entry) && !(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 UniqueFile OpenForReading(const char* path) {

@@ -9,6 +9,10 @@
 // Directory search for path; true and the first entry when it finds one.
 bool FindFileEntry(const char* path, WIN32_FIND_DATAA* entry);
 
+// True when a directory search for path finds an entry that is not a folder; false for
+// paths longer than 259 characters.
+bool FileExists(const char* path);
+
 // Opens an existing file for reading, shared for reading.
 UniqueFile OpenForReading(const char* path);
 

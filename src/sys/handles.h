@@ -59,29 +59,8 @@ struct ModuleTraits {
   static Value Invalid() { return nullptr; }
   static void Close(Value v) { Sys.FreeLibrary(v); }
 };
-struct GdiObjectTraits {
-  using Value = HGDIOBJ;
-  static Value Invalid() { return nullptr; }
-  static void Close(Value v) { Sys.DeleteObject(v); }
-};
-
 using UniqueFile = UniqueHandle<FileHandleTraits>;
 using UniqueFind = UniqueHandle<FindHandleTraits>;
 using UniqueKey = UniqueHandle<RegistryKeyTraits>;
 using UniqueModule = UniqueHandle<ModuleTraits>;
-using UniqueGdiObject = UniqueHandle<GdiObjectTraits>;
 
-// The screen's device context (GetDC of no window), released on scope exit.
-class ScreenDC {
- public:
-  ScreenDC() : dc_(Sys.GetDC(nullptr)) {}
-  ~ScreenDC() {
-    if (dc_) Sys.ReleaseDC(nullptr, dc_);
-  }
-  ScreenDC(const ScreenDC&) = delete;
-  ScreenDC& operator=(const ScreenDC&) = delete;
-  HDC Get() const { return dc_; }
-
- private:
-  HDC dc_;
-};

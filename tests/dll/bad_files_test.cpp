@@ -7,7 +7,7 @@
 
 #include "common/wine_paths.h"
 #include "dll/library.h"
-#include "query/font_description.h"
+#include "da3zor.h"
 
 namespace {
 std::vector<std::string> FilesIn(const std::string& folder) {

@@ -6,7 +6,7 @@
 
 #include "common/wine_paths.h"
 #include "dll/library.h"
-#include "query/font_description.h"
+#include "da3zor.h"
 
 namespace {
 const std::string kDejaVu = WinePath("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");

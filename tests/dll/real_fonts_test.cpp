@@ -9,7 +9,7 @@
 
 #include "common/wine_paths.h"
 #include "dll/library.h"
-#include "query/font_description.h"
+#include "da3zor.h"
 
 namespace {
 std::vector<std::string> SplitTabs(const std::string& line) {

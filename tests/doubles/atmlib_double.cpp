@@ -70,11 +70,11 @@ int WINAPI ATMRemoveFontA(const char* family, unsigned flags) {
   Log("ATMRemoveFontA " + Text(family) + " " + Hex(flags));
   return Answer("ATMRemoveFontA", 0);
 }
-// spec: 32-byte face name, 16-bit style word; answer: four 260-byte paths.
-int WINAPI ATMGetFontPathsA(const unsigned char* spec, char* answer) {
+// face query: 32-byte face name, 16-bit style word; answer: four 260-byte paths.
+int WINAPI ATMGetFontPathsA(const unsigned char* query, char* answer) {
   char face[33] = {0};
-  std::memcpy(face, spec, 32);
-  unsigned style = spec[32] | (spec[33] << 8);
+  std::memcpy(face, query, 32);
+  unsigned style = query[32] | (query[33] << 8);
   Log("ATMGetFontPathsA " + Text(face) + " " + Hex(style));
   std::string list = Env("ATMLIB_FONTPATHS");
   size_t pos = 0;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/text.h"
-#include "db/records.h"
+#include "da3zor.h"
 #include "fontfile/reader_env.h"
 #include "fontfile/vendor.h"
 

@@ -30,7 +30,7 @@ std::vector<uint8_t> DatabaseBytes(const std::vector<std::string>& families) {
 
 std::vector<std::string> HeldFamilies() {
   std::vector<std::string> names;
-  for (const FontRecord& r : State.Database.image.records) names.push_back(r.FamilyName);
+  for (const FontRecord& r : Database.image.records) names.push_back(r.FamilyName);
   return names;
 }
 
@@ -66,8 +66,8 @@ class DatabaseFile : public ::testing::Test {
     ResetLibraryState();
     folder = MakeTempFolder("db");
     path = folder + "\\FontData.fdb";
-    State.DatabasePath = path;
-    State.DatabasePathSet = true;
+    Database.DatabasePath = path;
+    Database.DatabasePathSet = true;
     gOpens = 0;
   }
   void Write(const std::vector<std::string>& families) {
@@ -83,10 +83,10 @@ TEST_F(DatabaseFile, LoadReadsRecordsAndTakesTheFileTime) {
   FILETIME older = Shifted(LastWriteTime(path), -3600);
   SetLastWriteTime(path, older);
   ASSERT_TRUE(LoadDatabase());
-  EXPECT_TRUE(State.Database.present);
+  EXPECT_TRUE(Database.present);
   EXPECT_EQ(HeldFamilies(), (std::vector<std::string>{"Gara", "Myri"}));
-  EXPECT_EQ(State.Database.image.records[1].SystemListed, 0);
-  EXPECT_TRUE(SameTime(State.Database.LoadTimeStamp, older));
+  EXPECT_EQ(Database.image.records[1].SystemListed, 0);
+  EXPECT_TRUE(SameTime(Database.LoadTimeStamp, older));
 }
 
 TEST_F(DatabaseFile, LoadFailuresLeaveTheDatabaseEmpty) {
@@ -105,8 +105,8 @@ TEST_F(DatabaseFile, LoadFailuresLeaveTheDatabaseEmpty) {
     ASSERT_TRUE(LoadDatabase());
     ASSERT_TRUE(WriteBytes(path, c.bytes.data(), c.bytes.size()));
     EXPECT_FALSE(LoadDatabase()) << c.what;
-    EXPECT_FALSE(State.Database.present) << c.what;
-    EXPECT_TRUE(State.Database.image.records.empty()) << c.what;
+    EXPECT_FALSE(Database.present) << c.what;
+    EXPECT_TRUE(Database.image.records.empty()) << c.what;
   }
   DeleteFileA(path.c_str());
   EXPECT_FALSE(LoadDatabase());
@@ -118,19 +118,19 @@ TEST_F(DatabaseFile, FileHeldOpenForWritingCannotBeLoaded) {
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(writer, INVALID_HANDLE_VALUE);
   EXPECT_EQ(CheckDatabase(), -5);
-  EXPECT_FALSE(State.Database.present);
+  EXPECT_FALSE(Database.present);
   CloseHandle(writer);
   EXPECT_EQ(CheckDatabase(), 0);  // same time stamp, but nothing is held: loaded now
   EXPECT_EQ(HeldFamilies(), std::vector<std::string>{"Gara"});
 }
 
 TEST_F(DatabaseFile, CheckWithoutPathOrFile) {
-  State.DatabasePathSet = false;
-  State.DatabasePath.clear();
+  Database.DatabasePathSet = false;
+  Database.DatabasePath.clear();
   EXPECT_EQ(CheckDatabase(), -12);
-  State.DatabasePathSet = true;
+  Database.DatabasePathSet = true;
   EXPECT_EQ(CheckDatabase(), -5);  // empty path
-  State.DatabasePath = path;
+  Database.DatabasePath = path;
   EXPECT_EQ(CheckDatabase(), -5);  // no file
   Write({"Gara"});
   EXPECT_EQ(CheckDatabase(), 0);
@@ -152,8 +152,8 @@ TEST_F(DatabaseFile, CheckReloadsOnlyWhenTheTimeChanges) {
     EXPECT_EQ(gSearches, 1);
 
     // A mark in memory shows whether the next check reloaded.
-    State.Database.image.records[0].Installed = 1;
-    State.Database.Modified = true;
+    Database.image.records[0].Installed = 1;
+    Database.Modified = true;
     struct Step {
       const char* what;
       long long shift;
@@ -165,10 +165,10 @@ TEST_F(DatabaseFile, CheckReloadsOnlyWhenTheTimeChanges) {
       SetLastWriteTime(path, changed);
       EXPECT_EQ(CheckDatabase(), 0) << step.what;
       EXPECT_EQ(gOpens, 1) << step.what;
-      EXPECT_EQ(State.Database.image.records[0].Installed, 0) << step.what;
-      EXPECT_TRUE(SameTime(State.Database.LoadTimeStamp, changed)) << step.what;
-      EXPECT_TRUE(State.Database.Modified) << step.what;  // a reload leaves the flag alone
-      State.Database.image.records[0].Installed = 1;
+      EXPECT_EQ(Database.image.records[0].Installed, 0) << step.what;
+      EXPECT_TRUE(SameTime(Database.LoadTimeStamp, changed)) << step.what;
+      EXPECT_TRUE(Database.Modified) << step.what;  // a reload leaves the flag alone
+      Database.image.records[0].Installed = 1;
     }
   }
 }
@@ -177,8 +177,8 @@ TEST_F(DatabaseFile, EmptyDatabaseStaysLoadedAcrossChecks) {
   std::vector<uint8_t> empty = EmptyDatabaseBytes();
   ASSERT_TRUE(WriteBytes(path, empty.data(), empty.size()));
   ASSERT_EQ(CheckDatabase(), 0);
-  EXPECT_TRUE(State.Database.present);
-  EXPECT_TRUE(State.Database.image.records.empty());
+  EXPECT_TRUE(Database.present);
+  EXPECT_TRUE(Database.image.records.empty());
   SyscallOverride<decltype(Sys.CreateFileA)> count(Sys.CreateFileA, CountingCreateFileA);
   EXPECT_EQ(CheckDatabase(), 0);
   EXPECT_EQ(gOpens, 0);
@@ -190,8 +190,8 @@ TEST_F(DatabaseFile, FailedLoadIsRetriedWithoutATimeChange) {
   ASSERT_TRUE(WriteBytes(path, bad.data(), bad.size()));
   FILETIME time = LastWriteTime(path);
   EXPECT_EQ(CheckDatabase(), -5);
-  EXPECT_FALSE(State.Database.present);
-  EXPECT_TRUE(SameTime(State.Database.LoadTimeStamp, time));  // taken before the failed read
+  EXPECT_FALSE(Database.present);
+  EXPECT_TRUE(SameTime(Database.LoadTimeStamp, time));  // taken before the failed read
   Write({"Myri"});
   SetLastWriteTime(path, time);
   EXPECT_EQ(CheckDatabase(), 0);
@@ -205,7 +205,7 @@ TEST_F(DatabaseFile, EnsureLoadedKeepsHeldRecords) {
   EXPECT_TRUE(EnsureLoaded());
   EXPECT_EQ(HeldFamilies(), std::vector<std::string>{"Gara"});
   EXPECT_TRUE(FreeDatabase());
-  EXPECT_FALSE(State.Database.present);
+  EXPECT_FALSE(Database.present);
   EXPECT_TRUE(EnsureLoaded());
   EXPECT_EQ(HeldFamilies(), std::vector<std::string>{"Myri"});
 }
@@ -223,7 +223,7 @@ TEST_F(DatabaseFile, CreateEmptyDatabaseMakesTheFileOnlyWhenMissing) {
   std::vector<uint8_t> gara = DatabaseBytes({"Gara"});
   EXPECT_EQ(bytes, std::string(gara.begin(), gara.end()));
 
-  State.DatabasePath = folder + "\\no such folder\\FontData.fdb";
+  Database.DatabasePath = folder + "\\no such folder\\FontData.fdb";
   EXPECT_EQ(CreateEmptyDatabase(), 0);  // the check that follows reports the missing file
   EXPECT_EQ(CheckDatabase(), -5);
 }

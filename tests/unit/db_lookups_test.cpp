@@ -17,8 +17,8 @@ using Face = TestFace;
 // Replaces the in-memory database by records for the faces.
 void HoldFaces(const std::vector<Face>& faces) {
   ResetLibraryState();
-  State.Database.image = MakeTestImage(faces, SystemCodec());
-  State.Database.present = true;
+  Database.image = MakeTestImage(faces, SystemCodec());
+  Database.present = true;
 }
 
 long IndexOf(const FontRecord* r) { return r ? long(r->RecordIndex) : -1; }
@@ -107,7 +107,7 @@ TEST(DatabaseLookups, RequestGroups) {
 
 TEST(DatabaseLookups, DeletedRecordsAreNeverFound) {
   HoldFaces({{"Gara", 32, 400, 0, 0, "Gara Regular\tRegular"}, {"Gara", 32, 400, 0, 0, "Gara Regular\tRegular"}});
-  State.Database.image.records[0].FamilyKey = 0;
+  Database.image.records[0].FamilyKey = 0;
   EXPECT_EQ(IndexOf(FindRecordByKey(FamilyKey("Gara"), 255)), 1);
   EXPECT_EQ(IndexOf(FindRecordByFullName(FamilyKey("Gara Regular\tRegular"), 32)), 1);
   EXPECT_EQ(FindRecordByKey(0, 255), nullptr);
@@ -134,8 +134,8 @@ TEST(DatabaseLookups, FindFace) {
   // A 33-character name is refused even when a record carries its key; 32 are allowed.
   std::string name32(32, 'w'), name33(33, 'w');
   HoldFaces({{"x", 32}, {"y", 32}});
-  State.Database.image.records[0].FamilyKey = FamilyKey(name32.c_str());
-  State.Database.image.records[1].FamilyKey = FamilyKey(name33.c_str());
+  Database.image.records[0].FamilyKey = FamilyKey(name32.c_str());
+  Database.image.records[1].FamilyKey = FamilyKey(name33.c_str());
   EXPECT_EQ(IndexOf(FindFace(name32.c_str(), 255, 400, 0)), 0);
   EXPECT_EQ(FindFace(name33.c_str(), 255, 400, 0), nullptr);
 }
@@ -165,13 +165,13 @@ TEST(DatabaseLookups, RecordAtAndRange) {
 
 TEST(DatabaseLookups, ClearingFlagsTouchesEveryRecordAndNothingElse) {
   HoldFaces({{"A", 32}, {"B", 17}});
-  for (FontRecord& r : State.Database.image.records) r.SystemListed = r.Installed = r.InstalledByLibrary = 1;
+  for (FontRecord& r : Database.image.records) r.SystemListed = r.Installed = r.InstalledByLibrary = 1;
   ClearSystemListed();
-  for (const FontRecord& r : State.Database.image.records) EXPECT_EQ(r.SystemListed, 0);
-  for (const FontRecord& r : State.Database.image.records) EXPECT_EQ(r.Installed, 1);
+  for (const FontRecord& r : Database.image.records) EXPECT_EQ(r.SystemListed, 0);
+  for (const FontRecord& r : Database.image.records) EXPECT_EQ(r.Installed, 1);
   ClearInstalled();
-  for (const FontRecord& r : State.Database.image.records) EXPECT_EQ(r.Installed, 0);
-  for (const FontRecord& r : State.Database.image.records) EXPECT_EQ(r.InstalledByLibrary, 1);
+  for (const FontRecord& r : Database.image.records) EXPECT_EQ(r.Installed, 0);
+  for (const FontRecord& r : Database.image.records) EXPECT_EQ(r.InstalledByLibrary, 1);
 }
 
 TEST(DatabaseLookups, ExpandRecordSplitsTrueTypeNames) {
@@ -193,7 +193,7 @@ TEST(DatabaseLookups, ExpandRecordSplitsTrueTypeNames) {
     FontFileRecord out;
     std::memset(&out, 0xAA, sizeof out);
     ASSERT_EQ(IndexOf(ExpandRecord(c.index, &out)), c.index);
-    EXPECT_EQ(std::memcmp(&out.Record, &State.Database.image.records[c.index], sizeof out.Record), 0);
+    EXPECT_EQ(std::memcmp(&out.Record, &Database.image.records[c.index], sizeof out.Record), 0);
     EXPECT_EQ(out.FullName, c.full);
     EXPECT_EQ(out.StyleName, c.style);
     EXPECT_EQ(out.FilePath, c.file);
@@ -210,8 +210,8 @@ TEST(DatabaseLookups, ExpandRecordFailuresLeaveTheOutputZeroed) {
              {"Gara", 32, 400, 0, 0, "\t\t", "C:\\Fonts\\gara.ttf"},
              {"Gara", 17, 400, 0, 0, "Gara-Regular", "D:\\Fonts\\Gara.pfm"},
              {"Gara", 32, 400, 0, 0, "Gara\tRegular", "C:\\Fonts\\gara.ttf"}});
-  State.Database.image.records[2].FamilyKey = 0;
-  State.Database.image.records[3].StringOffset = 0x7FFFFFF0;  // damaged: outside the block
+  Database.image.records[2].FamilyKey = 0;
+  Database.image.records[3].StringOffset = 0x7FFFFFF0;  // damaged: outside the block
   const long failing[] = {0, 1, 2, 3, 4, -1};
   for (long index : failing) {
     FontFileRecord out;
@@ -260,13 +260,13 @@ TEST(DatabaseLookups, RecordPathsDerivesCompanionFiles) {
 TEST(DatabaseLookups, RecordPathsRefusesDeletedAndAbsentRecordsAndStaysInsideTheBlock) {
   HoldFaces({{"Gara", 17, 400, 0, 0, "Gara-Regular", "D:\\Fonts\\Gara.pfm"},
              {"Gara", 32, 400, 0, 0, "Gara\tRegular", "C:\\Fonts\\gara.ttf"}});
-  State.Database.image.records[0].FamilyKey = 0;
+  Database.image.records[0].FamilyKey = 0;
   char file[260] = "untouched";
   EXPECT_EQ(RecordPaths(0, file, nullptr, nullptr), nullptr);
   EXPECT_EQ(RecordPaths(2, file, nullptr, nullptr), nullptr);
   EXPECT_STREQ(file, "untouched");
   // A path reaching past the end of the block reads as empty.
-  FontRecord& damaged = State.Database.image.records[1];
+  FontRecord& damaged = Database.image.records[1];
   damaged.PathLength = 255;
   ASSERT_EQ(IndexOf(RecordPaths(1, file, nullptr, nullptr)), 1);
   EXPECT_STREQ(file, "");

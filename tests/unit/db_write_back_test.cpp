@@ -27,9 +27,17 @@ using Face = TestFace;
 void Append(Face f) {
   f.names = std::string(f.family) + " " + std::to_string(f.weight) + "\t" + std::to_string(f.code);
   f.path = "C:\\Fonts\\" + std::string(f.family) + std::to_string(f.weight) + ".ttf";
-  AppendTestFace(&State.Database.image, f, Cp1252Codec());
-  State.Database.present = true;
-  State.Database.Modified = true;
+  AppendTestFace(&Database.image, f, Cp1252Codec());
+  Database.present = true;
+  Database.Modified = true;
+}
+
+// What a new process finds: nothing in memory, the same database path.
+void ReloadFromDisk() {
+  std::string path = Database.DatabasePath;
+  Database = FontDatabase();
+  Database.DatabasePath = path;
+  Database.DatabasePathSet = true;
 }
 
 // The families held, in sorted order (the written order is checked elsewhere).
@@ -72,25 +80,25 @@ class WriteBack : public ::testing::Test {
     path = folder + "\\FontData.fdb";
     backup = folder + "\\FontData.bak";
     temporary = folder + "\\FontData.tmp";
-    State.DatabasePath = path;
-    State.DatabasePathSet = true;
+    Database.DatabasePath = path;
+    Database.DatabasePathSet = true;
   }
   // A database file with the faces, loaded.
   void StartWith(const std::vector<Face>& faces) {
     for (const Face& f : faces) Append(f);
-    std::vector<uint8_t> bytes = SerialiseImage(State.Database.image, 99);
+    std::vector<uint8_t> bytes = SerialiseImage(Database.image, 99);
     ASSERT_TRUE(WriteBytes(path, bytes.data(), bytes.size()));
     FreeDatabase();
     ASSERT_EQ(CheckDatabase(), 0);
     oldFile = FileText(path);
-    oldTime = State.Database.LoadTimeStamp;
+    oldTime = Database.LoadTimeStamp;
   }
   void ExpectOldFileOnly() {
     EXPECT_EQ(FileText(path), oldFile);
     EXPECT_FALSE(Exists(backup));
     EXPECT_FALSE(Exists(temporary));
-    EXPECT_TRUE(State.Database.Modified);
-    EXPECT_TRUE(SameTime(State.Database.LoadTimeStamp, oldTime));
+    EXPECT_TRUE(Database.Modified);
+    EXPECT_TRUE(SameTime(Database.LoadTimeStamp, oldTime));
   }
   std::string folder, path, backup, temporary, oldFile;
   FILETIME oldTime{};
@@ -107,14 +115,14 @@ TEST(WriteBackPaths, BackupAndTemporaryNames) {
 TEST_F(WriteBack, WritesCompactedSortedFileAndKeepsItsOwnTime) {
   StartWith({{"Zeta", 32}, {"Gone", 32}, {"Gara", 32, 400, 1}, {"Drop", 17, 400, 0, 0x02}, {"Gara", 32},
              {"Gara", 17, 700}, {"GARA", 32, 400, 0, 0x04}, {"gara", 32, 401}});
-  State.Database.image.records[1].FamilyKey = 0;
+  Database.image.records[1].FamilyKey = 0;
   Append({"Myri", 66});  // entered after the load: its strings follow the old ones
   SyscallOverride<decltype(Sys._time64)> time(Sys._time64, FixedTime);
   ASSERT_EQ(WriteDatabase(), 0);
 
   std::string file = FileText(path);
   std::vector<uint8_t> bytes(file.begin(), file.end());
-  const DatabaseImage& held = State.Database.image;
+  const DatabaseImage& held = Database.image;
   EXPECT_EQ(bytes, SerialiseImage(held, 0x5F5E1234));  // memory and file agree
   ByteReader header(bytes.data(), bytes.size());
   uint32_t v[6] = {};
@@ -154,8 +162,8 @@ TEST_F(WriteBack, WritesCompactedSortedFileAndKeepsItsOwnTime) {
 
   EXPECT_FALSE(Exists(backup));
   EXPECT_FALSE(Exists(temporary));
-  EXPECT_FALSE(State.Database.Modified);
-  EXPECT_TRUE(SameTime(State.Database.LoadTimeStamp, LastWriteTime(path)));
+  EXPECT_FALSE(Database.Modified);
+  EXPECT_TRUE(SameTime(Database.LoadTimeStamp, LastWriteTime(path)));
   SyscallOverride<decltype(Sys.CreateFileA)> count2(Sys.CreateFileA, CountingCreateFileA);
   gOpens = 0;
   EXPECT_EQ(CheckDatabase(), 0);
@@ -164,7 +172,7 @@ TEST_F(WriteBack, WritesCompactedSortedFileAndKeepsItsOwnTime) {
 
 TEST_F(WriteBack, EmptyDatabaseWrites25Bytes) {
   StartWith({{"Gone", 32}});
-  State.Database.image.records[0].FamilyKey = 0;
+  Database.image.records[0].FamilyKey = 0;
   SyscallOverride<decltype(Sys._time64)> time(Sys._time64, FixedTime);
   ASSERT_EQ(WriteDatabase(), 0);
   std::vector<uint8_t> expected = EmptyDatabaseBytes();
@@ -201,7 +209,7 @@ TEST_F(WriteBack, NewFileCannotBeCreated) {
   EXPECT_EQ(WriteDatabase(), -11);
   ExpectOldFileOnly();
   // The memory stays compacted and sorted.
-  EXPECT_EQ(FamiliesIn(State.Database.image), (std::vector<std::string>{"Abel", "Gara", "Myri"}));
+  EXPECT_EQ(FamiliesIn(Database.image), (std::vector<std::string>{"Abel", "Gara", "Myri"}));
 }
 
 TEST_F(WriteBack, ShortWrite) {
@@ -229,7 +237,7 @@ TEST_F(WriteBack, BackupThatCannotBeDeletedIsLeftAndTheFileReplacedInPlace) {
   EXPECT_EQ(WriteDatabase(), 0);
   FreeDatabase();
   ASSERT_TRUE(LoadDatabase());
-  EXPECT_EQ(FamiliesIn(State.Database.image), (std::vector<std::string>{"Abel", "Gara"}));
+  EXPECT_EQ(FamiliesIn(Database.image), (std::vector<std::string>{"Abel", "Gara"}));
   EXPECT_FALSE(Exists(temporary));
 }
 
@@ -243,7 +251,7 @@ TEST_F(WriteBack, StaleBackupAndTemporaryFilesDoNotDisturb) {
   EXPECT_FALSE(Exists(temporary));
   FreeDatabase();
   ASSERT_TRUE(LoadDatabase());
-  EXPECT_EQ(FamiliesIn(State.Database.image), (std::vector<std::string>{"Abel", "Gara"}));
+  EXPECT_EQ(FamiliesIn(Database.image), (std::vector<std::string>{"Abel", "Gara"}));
 }
 
 // --- power loss at every step -------------------------------------------------
@@ -335,9 +343,9 @@ TEST_F(WriteBack, PowerLossAtAnyStepLeavesOldOrNewDatabase) {
     for (HANDLE h : gCut.leaked) CloseHandle(h);  // the process ends: its handles go
 
     // The next start: nothing in memory, a fresh check of the file.
-    State.Database = FontDatabase();
+    ReloadFromDisk();
     ASSERT_EQ(CheckDatabase(), 0);
-    std::vector<std::string> found = FamiliesIn(State.Database.image);
+    std::vector<std::string> found = FamiliesIn(Database.image);
     if (code == 0)
       EXPECT_EQ(found, newFamilies);
     else
@@ -349,11 +357,11 @@ TEST_F(WriteBack, PowerLossAtAnyStepLeavesOldOrNewDatabase) {
     EXPECT_EQ(WriteDatabase(), 0);
     EXPECT_FALSE(Exists(backup));
     EXPECT_FALSE(Exists(temporary));
-    State.Database = FontDatabase();
+    ReloadFromDisk();
     ASSERT_EQ(CheckDatabase(), 0);
     found.push_back("Zeta");
     std::sort(found.begin(), found.end());
-    EXPECT_EQ(FamiliesIn(State.Database.image), found);
+    EXPECT_EQ(FamiliesIn(Database.image), found);
   }
   // Create, three writes, flush, close, delete, two renames, delete.
   EXPECT_GE(n, 11);

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "api/library_state.h"
+#include "db/font_database.h"
 #include "base/fault.h"
 #include "common/wine_paths.h"
 #include "query/describe.h"
+#include "sys/module.h"
 #include "sys/syscalls.h"
 
 namespace {
@@ -63,7 +65,7 @@ class FillFromFile : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetLibraryState();
-    State.ModuleHandle = GetModuleHandleA(nullptr);  // the string table is linked into this program
+    SetLibraryModule(GetModuleHandleA(nullptr));  // the string table is linked into this program
   }
 };
 
@@ -177,7 +179,7 @@ class FillFromRecord : public FillFromFile {
  protected:
   // Appends a record with its names and path strings to the in-memory database.
   FontRecord* Store(uint8_t code, const std::string& names, const std::string& path) {
-    DatabaseImage& image = State.Database.image;
+    DatabaseImage& image = Database.image;
     if (image.strings.empty()) image.strings.push_back(0);
     FontFileRecord sample = SampleFile();
     FontRecord r = sample.Record;
@@ -191,7 +193,7 @@ class FillFromRecord : public FillFromFile {
     image.strings.insert(image.strings.end(), names.begin(), names.end());
     image.strings.insert(image.strings.end(), path.begin(), path.end());
     image.records.push_back(r);
-    State.Database.present = true;
+    Database.present = true;
     return &image.records.back();
   }
 };
@@ -292,19 +294,25 @@ HDC WINAPI CountingCreateCompatibleDC(HDC of) {
   return FakeCreateCompatibleDC(of);
 }
 
+BOOL WINAPI KeepFakeDC(HDC) { return TRUE; }
+
 class LiveCheckScripted : public ::testing::Test {
  protected:
   LiveCheckScripted()
       : enumerate_(Sys.EnumFontFamiliesExA, &ScriptedEnumeration),
         createDC_(Sys.CreateCompatibleDC, &CountingCreateCompatibleDC) {
-    State.FontListDC = nullptr;
+    ReleaseQueryResources();
     gCreatedDCs = 0;
     gFaces.clear();
     gVisited = 0;
     gThrowAfterFaces = false;
     std::memset(&gAsked, 0, sizeof gAsked);
   }
-  ~LiveCheckScripted() override { State.FontListDC = nullptr; }  // the fake DC is not the system's
+  ~LiveCheckScripted() override {
+    // The fake DC is not the system's: forget it without deleting it.
+    SyscallOverride<decltype(Sys.DeleteDC)> keep(Sys.DeleteDC, &KeepFakeDC);
+    ReleaseQueryResources();
+  }
   SyscallOverride<decltype(Sys.EnumFontFamiliesExA)> enumerate_;
   SyscallOverride<decltype(Sys.CreateCompatibleDC)> createDC_;
 };
@@ -372,7 +380,7 @@ class LiveCheckListed : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetLibraryState();
-    State.ModuleHandle = GetModuleHandleA(nullptr);
+    SetLibraryModule(GetModuleHandleA(nullptr));
   }
   void TearDown() override {
     for (const std::string& f : added_) RemoveFontResourceA(f.c_str());

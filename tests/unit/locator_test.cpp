@@ -6,6 +6,7 @@
 
 #include "common/wine_paths.h"
 #include "fontfile/locator.h"
+#include "sys/files.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "common/wine_paths.h"
-#include "install/type1_bridge.h"
+#include "sys/type1_bridge.h"
 #include "sys/syscalls.h"
 
 namespace {
@@ -50,7 +50,7 @@ TEST(Type1BridgeWithType1Manager, ForwardsArgumentsAndAnswers) {
 
 TEST(Type1BridgeWithType1Manager, FontPathsFillTheAnswer) {
   SetEnvironmentVariableA("ATMLIB_FONTPATHS", "Gxtype|3|C:\\ps\\gxbi.pfb|C:\\ps\\pfm\\gxbi.pfm|");
-  AtmFaceSpec face = {};
+  AtmFaceQuery face = {};
   std::strcpy(face.FaceName, "Gxtype");
   face.Style = atm_flags::Italic | atm_flags::Bold;
   AtmPathAnswer answer = {};
@@ -71,7 +71,7 @@ TEST(Type1BridgeWithType1Manager, MissingFunctionAnswersMinusFive) {
 }
 
 TEST(Type1Bridge, MissingLibraryAnswersMinusFive) {
-  AtmFaceSpec face = {};
+  AtmFaceQuery face = {};
   AtmPathAnswer answer = {};
   EXPECT_EQ(AtmProperlyLoaded(), -5);
   EXPECT_EQ(AtmGetVersion(), 0);

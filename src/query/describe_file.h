@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "query/font_description.h"
+#include "da3zor.h"
 
 // Identifies the file, reads it with the reader of its format and fills out:
 // 0, -301 (not a font path), -302 (unreadable or unsupported), or the filler's code.

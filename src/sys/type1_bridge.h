@@ -4,8 +4,9 @@
 #pragma once
 #include <cstdint>
 
+// A face as the manager is asked for it: its name and style bits.
 #pragma pack(push, 1)
-struct AtmFaceSpec {
+struct AtmFaceQuery {
   char FaceName[32];
   uint16_t Style;  // 0x0001 italic, 0x0002 bold
 };
@@ -13,7 +14,7 @@ struct AtmPathAnswer {
   char Paths[4][260];  // outline, metrics, multiple-master or companion, unused
 };
 #pragma pack(pop)
-static_assert(sizeof(AtmFaceSpec) == 34, "face specification is 34 bytes");
+static_assert(sizeof(AtmFaceQuery) == 34, "face query is 34 bytes");
 static_assert(sizeof(AtmPathAnswer) == 1040, "path answer is 1040 bytes");
 
 namespace atm_flags {
@@ -25,10 +26,18 @@ constexpr uint32_t MultipleMasterInstance = 0x0400;
 constexpr uint32_t Registered = 0x2000;  // the caller's unregistered flag is 0
 }  // namespace atm_flags
 
+// What initialisation learned of the manager: its version (major * 256 + minor) and
+// whether it is present (version 3.0 or later).
+struct Type1ManagerState {
+  uint32_t Version = 0;
+  bool Present = false;
+};
+extern Type1ManagerState Type1Manager;
+
 int32_t AtmProperlyLoaded();
 int32_t AtmGetVersion();
 int32_t AtmFinish();
-int32_t AtmGetFontPaths(const AtmFaceSpec* face, AtmPathAnswer* answer);
+int32_t AtmGetFontPaths(const AtmFaceQuery* face, AtmPathAnswer* answer);
 int32_t AtmAddFont(const char* familyName, uint32_t flags, const char* firstFile, const char* outlineFile);
 int32_t AtmRemoveFont(const char* familyName, uint32_t flags);
 int32_t AtmBeginFontChange();

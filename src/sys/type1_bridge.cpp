@@ -1,7 +1,9 @@
-#include "install/type1_bridge.h"
+#include "sys/type1_bridge.h"
 
-#include "base/result_codes.h"
+#include "da3zor.h"
 #include "sys/handles.h"
+
+Type1ManagerState Type1Manager;
 
 namespace {
 // Loads atmlib.dll, calls its function name with args, frees it again.
@@ -19,7 +21,7 @@ int32_t CallAtm(const char* name, int32_t missing, Args... args) {
 int32_t AtmProperlyLoaded() { return CallAtm("ATMProperlyLoaded", result::Missing); }
 int32_t AtmGetVersion() { return CallAtm("ATMGetVersion", 0); }
 int32_t AtmFinish() { return CallAtm("ATMFinish", result::Missing); }
-int32_t AtmGetFontPaths(const AtmFaceSpec* face, AtmPathAnswer* answer) {
+int32_t AtmGetFontPaths(const AtmFaceQuery* face, AtmPathAnswer* answer) {
   return CallAtm("ATMGetFontPathsA", result::Missing, face, answer);
 }
 int32_t AtmAddFont(const char* familyName, uint32_t flags, const char* firstFile, const char* outlineFile) {

@@ -1,8 +1,8 @@
-#include "fontfile/describe_file.h"
+#include "query/describe_file.h"
 
 #include <cstring>
 
-#include "base/result_codes.h"
+#include "da3zor.h"
 #include "fontfile/locator.h"
 #include "fontfile/truetype_file.h"
 #include "fontfile/type1_file.h"
@@ -20,7 +20,7 @@ int32_t DescribeFontFile(const char* path, int32_t level, FontDescription* out) 
       read = ReadType1Metrics(&record);
       break;
     case format_code::TrueType:
-    case 64:
+    case format_code::OpenTypeGroup:
     case format_code::OpenTypeTT:
     case format_code::OpenTypePS:
       read = ReadTrueTypeFile(&record);

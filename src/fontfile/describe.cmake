@@ -1,1 +1,0 @@
-da3zor_win_sources(describe_file.cpp)

@@ -1,0 +1,3 @@
+#include "sys/system_fonts.h"
+
+SystemFontPlaces FontPlaces;

@@ -47,24 +47,28 @@ bool ReadAheadSource::Load(uint32_t offset, uint32_t count) {
   return true;
 }
 
-bool ReadAheadSource::Serve(uint32_t offset, void* out, uint32_t count, uint32_t* got) const {
+const ReadAheadSource::Range* ReadAheadSource::RangeFor(uint32_t offset, uint32_t count) const {
   for (const Range& range : ranges_) {
     if (offset < range.offset || offset - range.offset > range.bytes.size()) continue;
-    const size_t at = offset - range.offset;
-    const size_t available = range.bytes.size() - at;
-    if (count > available && !range.reachesEnd) continue;
-    const size_t n = count < available ? count : available;
-    if (n) std::memcpy(out, range.bytes.data() + at, n);
-    *got = static_cast<uint32_t>(n);
-    return true;
+    const size_t available = range.bytes.size() - (offset - range.offset);
+    if (count <= available || range.reachesEnd) return &range;
   }
-  return false;
+  return nullptr;
 }
+
+bool ReadAheadSource::Holds(uint32_t offset, uint32_t count) const { return RangeFor(offset, count) != nullptr; }
 
 bool ReadAheadSource::ReadAt(void* context, uint32_t offset, void* out, uint32_t count, uint32_t* got) {
   auto* self = static_cast<ReadAheadSource*>(context);
   *got = 0;
-  if (self->Serve(offset, out, count, got)) return true;
+  if (const Range* range = self->RangeFor(offset, count)) {
+    const size_t at = offset - range->offset;
+    const size_t available = range->bytes.size() - at;
+    const size_t n = count < available ? count : available;
+    if (n) std::memcpy(out, range->bytes.data() + at, n);
+    *got = static_cast<uint32_t>(n);
+    return true;
+  }
   ++self->readsBeneath_;
   return self->under_.readAt(self->under_.context, offset, out, count, got);
 }

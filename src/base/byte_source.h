@@ -40,6 +40,8 @@ class ReadAheadSource {
   // failed or memory ran out; nothing is kept then, and reads of the range pass on.
   bool Load(uint32_t offset, uint32_t count);
   const ByteSource& Source() const { return source_; }
+  // Whether a read of count bytes at offset would be served from what was read ahead.
+  bool Holds(uint32_t offset, uint32_t count) const;
   // How many reads went to the source beneath (read-ahead included).
   uint32_t ReadsBeneath() const { return readsBeneath_; }
 
@@ -50,7 +52,8 @@ class ReadAheadSource {
     bool reachesEnd;  // the read returned fewer bytes than asked: the data ends here
   };
   static bool ReadAt(void* context, uint32_t offset, void* out, uint32_t count, uint32_t* got);
-  bool Serve(uint32_t offset, void* out, uint32_t count, uint32_t* got) const;
+  // The range that serves a read of count bytes at offset, or none.
+  const Range* RangeFor(uint32_t offset, uint32_t count) const;
 
   ByteSource under_;
   ByteSource source_;

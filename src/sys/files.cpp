@@ -1,6 +1,7 @@
 #include "sys/files.h"
 
 #include <cstring>
+#include <utility>
 
 #include "base/path.h"
 
@@ -29,17 +30,29 @@ bool FileSizeOf(HANDLE file, uint32_t* size) {
 }
 
 namespace {
-bool ReadFileAt(void* context, uint32_t offset, void* out, uint32_t count, uint32_t* got) {
-  HANDLE file = *static_cast<const HANDLE*>(context);
+// One positioned read: the offset travels with the read (no separate seek). On a handle
+// opened for synchronous use the call still completes before it returns.
+bool ReadHandleAt(HANDLE file, uint32_t offset, void* out, uint32_t count, uint32_t* got) {
   *got = 0;
-  LONG high = 0;
-  if (Sys.SetFilePointer(file, static_cast<LONG>(offset), &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
-      GetLastError() != NO_ERROR)
-    return false;
+  OVERLAPPED at;
+  std::memset(&at, 0, sizeof at);
+  at.Offset = offset;
   DWORD read = 0;
-  if (!Sys.ReadFile(file, out, count, &read, nullptr)) return false;
+  if (!Sys.ReadFile(file, out, count, &read, &at)) {
+    // A positioned read that starts at or past the end of the file fails with this code;
+    // for the reader it is a read that found no more bytes.
+    return GetLastError() == ERROR_HANDLE_EOF;
+  }
   *got = read;
   return true;
+}
+
+bool ReadThroughHandlePointer(void* context, uint32_t offset, void* out, uint32_t count, uint32_t* got) {
+  return ReadHandleAt(*static_cast<const HANDLE*>(context), offset, out, count, got);
+}
+
+bool ReadThroughHandle(void* context, uint32_t offset, void* out, uint32_t count, uint32_t* got) {
+  return ReadHandleAt(static_cast<HANDLE>(context), offset, out, count, got);
 }
 
 void LowerSystem(char* text, size_t length) {
@@ -71,9 +84,21 @@ const TextCodec kSystemCodec = {LowerSystem, FromUtf16System};
 ByteSource FileByteSource(const HANDLE* file, uint32_t size) {
   ByteSource source;
   source.context = const_cast<HANDLE*>(file);
-  source.readAt = ReadFileAt;
+  source.readAt = ReadThroughHandlePointer;
   source.size = size;
   return source;
+}
+
+FileSource OpenFileSource(const char* path) {
+  FileSource opened;
+  UniqueFile file = OpenForReading(path);
+  uint32_t size = 0;
+  if (!file || !FileSizeOf(file.Get(), &size)) return opened;
+  opened.source.context = file.Get();  // a handle is a pointer; it stays put when the owner moves
+  opened.source.readAt = ReadThroughHandle;
+  opened.source.size = size;
+  opened.file = std::move(file);
+  return opened;
 }
 
 bool WriteAll(HANDLE file, const void* data, uint32_t count) {

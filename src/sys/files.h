@@ -19,9 +19,21 @@ UniqueFile OpenForReading(const char* path);
 // Size of an open file (low 32 bits); false when it cannot be read.
 bool FileSizeOf(HANDLE file, uint32_t* size);
 
-// A ByteSource over an open file: positioned reads with SetFilePointer + ReadFile.
+// A ByteSource over an open file: positioned reads (ReadFile at an offset, no seek).
 // The handle must outlive the source.
 ByteSource FileByteSource(const HANDLE* file, uint32_t size);
+
+// An open file and a ByteSource over it (positioned reads, size taken at opening); the
+// file is closed when the owner goes. Moving the owner keeps the source valid.
+struct FileSource {
+  UniqueFile file;
+  ByteSource source;
+  explicit operator bool() const { return file.Valid(); }
+};
+
+// Opens path for reading, shared for reading, and takes its size; an empty FileSource
+// (false) when it cannot be opened or its size cannot be read (the file is closed again).
+FileSource OpenFileSource(const char* path);
 
 // Writes all count bytes; false on any shortfall.
 bool WriteAll(HANDLE file, const void* data, uint32_t count);

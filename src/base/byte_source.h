@@ -1,7 +1,9 @@
 // A readable stream of bytes with positioned reads: a file on Windows, a buffer natively.
 // Parsers read tables and fixed-size heads through it and then walk them with ByteReader.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct ByteSource {
@@ -10,6 +12,9 @@ struct ByteSource {
   // (fewer at the end of the data). False when the read itself failed.
   bool (*readAt)(void* context, uint32_t offset, void* out, uint32_t count, uint32_t* got) = nullptr;
   uint32_t size = 0;  // total size in bytes (low 32 bits)
+  // Optional: the count bytes at offset when the source holds all of them in memory,
+  // else null. A view lives as long as the source.
+  const uint8_t* (*viewAt)(void* context, uint32_t offset, uint32_t count) = nullptr;
 };
 
 // True only when exactly count bytes were read at offset.
@@ -17,6 +22,22 @@ struct ByteSource {
   uint32_t got = 0;
   return source.readAt(source.context, offset, out, count, &got) && got == count;
 }
+
+// Exactly count bytes at offset: seen in place when the source holds them, else read into
+// a buffer of its own (so no copy is made of what is in memory already).
+class HeldBytes {
+ public:
+  // False when fewer than count bytes could be read; raises std::bad_alloc when the buffer
+  // cannot be had.
+  [[nodiscard]] bool Read(const ByteSource& source, uint32_t offset, uint32_t count);
+  const uint8_t* data() const { return data_; }
+  size_t size() const { return size_; }
+
+ private:
+  const uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+  std::unique_ptr<uint8_t[]> owned_;
+};
 
 // A source over bytes held in memory (fuzzers, native tests).
 struct MemoryBytes {
@@ -48,10 +69,12 @@ class ReadAheadSource {
  private:
   struct Range {
     uint32_t offset;
-    std::vector<uint8_t> bytes;
+    uint32_t size;
+    std::unique_ptr<uint8_t[]> bytes;
     bool reachesEnd;  // the read returned fewer bytes than asked: the data ends here
   };
   static bool ReadAt(void* context, uint32_t offset, void* out, uint32_t count, uint32_t* got);
+  static const uint8_t* ViewAt(void* context, uint32_t offset, uint32_t count);
   // The range that serves a read of count bytes at offset, or none.
   const Range* RangeFor(uint32_t offset, uint32_t count) const;
 

@@ -40,7 +40,7 @@ struct NameWalk {
   MacCopy macFamily, macStyle, macFull;
 };
 
-bool ReadRecords(const std::vector<uint8_t>& bytes, uint16_t count, std::vector<NameRecord>* records) {
+bool ReadRecords(const HeldBytes& bytes, uint16_t count, std::vector<NameRecord>* records) {
   ByteReader r(bytes.data(), bytes.size());
   records->resize(count);
   for (NameRecord& n : *records)
@@ -143,7 +143,7 @@ bool ReadNameTable(const ByteSource& file, uint32_t offset, uint32_t length, con
   const uint16_t count = header.U16BE<kCountAt>();
   const uint16_t stringOffset = header.U16BE<kStringOffsetAt>();
 
-  std::vector<uint8_t> recordBytes, storage;
+  HeldBytes recordBytes, storage;
   std::vector<NameRecord> records;
   const uint16_t storageSize = static_cast<uint16_t>((length & 0xFFFF) - stringOffset);
   try {

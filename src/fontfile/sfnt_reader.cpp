@@ -67,7 +67,7 @@ constexpr Probe kProbes[] = {
 };
 
 // Offset of the first (3,1) subtable inside the 'cmap' bytes, or false.
-bool FindUnicodeBmpSubtable(const std::vector<uint8_t>& cmap, uint32_t* subtable) {
+bool FindUnicodeBmpSubtable(const HeldBytes& cmap, uint32_t* subtable) {
   ByteReader r(cmap.data(), cmap.size());
   uint16_t version, count;
   if (!r.U16BE(&version) || !r.U16BE(&count)) return false;
@@ -85,15 +85,14 @@ bool FindUnicodeBmpSubtable(const std::vector<uint8_t>& cmap, uint32_t* subtable
 
 }  // namespace
 
-bool ReadWholeTable(const ByteSource& file, uint32_t offset, uint32_t length, std::vector<uint8_t>* bytes) {
+bool ReadWholeTable(const ByteSource& file, uint32_t offset, uint32_t length, HeldBytes* bytes) {
   // A table that reaches past the end of the data could never be read fully.
   if (uint64_t(offset) + length > file.size) return false;
   try {
-    bytes->assign(length, 0);
+    return bytes->Read(file, offset, length);
   } catch (const std::bad_alloc&) {
     return false;
   }
-  return ReadExactly(file, offset, bytes->data(), length);
 }
 
 uint8_t PanoseToPitchAndFamily(const uint8_t panose[10]) {
@@ -168,7 +167,7 @@ bool ReadHeadTable(const ByteSource& file, const SfntTable& table, bool os2Read,
 }
 
 bool SumTableWords(const ByteSource& file, const SfntTable& table, uint32_t* field) {
-  std::vector<uint8_t> bytes;
+  HeldBytes bytes;
   if (!ReadWholeTable(file, table.offset, table.length, &bytes)) return false;
   ByteReader r(bytes.data(), bytes.size());
   uint32_t sum = *field, word;
@@ -178,7 +177,7 @@ bool SumTableWords(const ByteSource& file, const SfntTable& table, uint32_t* fie
 }
 
 void ProbeCmapCoverage(const ByteSource& file, const SfntTable& table, FontFileRecord* record) {
-  std::vector<uint8_t> cmap;
+  HeldBytes cmap;
   if (!ReadWholeTable(file, table.offset, table.length, &cmap)) return;
   uint32_t subtable;
   if (!FindUnicodeBmpSubtable(cmap, &subtable)) return;
@@ -273,7 +272,7 @@ bool ReadTable(const ByteSource& file, const ReaderEnv& env, const DirectoryEntr
 // still reads through the same bounds checks; reading ahead only changes how many reads
 // reach the file.
 constexpr uint32_t kFirstReadSize = 8192;
-constexpr uint64_t kReadAheadGap = 32768;
+constexpr uint64_t kReadAheadGap = 8192;
 constexpr uint64_t kReadAheadLimit = 256 * 1024;  // larger spans are read table by table
 constexpr uint64_t kReadAheadBudget = 1024 * 1024;
 

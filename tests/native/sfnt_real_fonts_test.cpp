@@ -93,8 +93,9 @@ bool ReadCounting(void* context, uint32_t offset, void* out, uint32_t count, uin
 }  // namespace
 
 // The directory and the small tables come in few reads: the first read takes the directory
-// and whatever lies right after it, and each cluster of the wanted tables comes in one.
-TEST(SfntRealFonts, ReadInAtMostThreeReads) {
+// and whatever lies right after it, and each cluster of the wanted tables comes in one
+// (real fonts have at most three clusters: near the directory, before and after the glyphs).
+TEST(SfntRealFonts, ReadInAtMostFourReads) {
   std::ifstream list(std::string(DA3ZOR_FIXTURE_DIR) + "/sfnt/expectations.tsv");
   ASSERT_TRUE(list.good());
   std::string line;
@@ -110,7 +111,7 @@ TEST(SfntRealFonts, ReadInAtMostThreeReads) {
     const ByteSource source{&counting, ReadCounting, uint32_t(bytes.size())};
     FontFileRecord record = {};
     ASSERT_TRUE(ReadSfnt(source, testEnv.env, &record)) << path;
-    EXPECT_LE(counting.reads, 3) << path;
+    EXPECT_LE(counting.reads, 4) << path;  // seven or more, one per table, before
     ++fonts;
   }
   EXPECT_GT(fonts, 10);

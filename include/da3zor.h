@@ -276,12 +276,14 @@ extern "C" {
 // Called for every face of an enumeration; the description is valid during the call only.
 // Answer 0 to stop.
 typedef int32_t(GX_API* EnumCallback)(const FontDescription* description, uint32_t value);
+// gxAddFontFiles: destinationFolder is a caller-owned buffer of 260 characters (or null);
+// it receives a trailing backslash when it lacks one.
 // Called once per path of gxAddFontFiles, after its work: the path as listed, its result,
 // the size of the font's files. Answer 0 to stop.
 typedef int32_t(GX_API* ProgressCallback)(const char* path, int32_t result, uint32_t size, uint32_t value);
 
-#define DA3ZOR_EXPORTS(X)                                                                              \
-  X(gxAddFontFiles, (const char* pathList, const char* destinationFolder, uint32_t install,           \
+#define DA3ZOR_EXPORT_LIST(X)                                                                              \
+  X(gxAddFontFiles, (const char* pathList, char* destinationFolder, uint32_t install,           \
                      uint32_t enter, ProgressCallback progress, uint32_t value))                       \
   X(gxChooseFont, (void* ownerWindow, FontRequest* request))                                           \
   X(gxDeletePartialDBFont, (const char* familyName, uint32_t formatMask, uint32_t weight, uint32_t italic)) \
@@ -311,7 +313,7 @@ typedef int32_t(GX_API* ProgressCallback)(const char* path, int32_t result, uint
 #define DA3ZOR_DECLARE_EXPORT(name, params) \
   int32_t GX_API name params;               \
   typedef int32_t(GX_API* name##Fn) params;
-DA3ZOR_EXPORTS(DA3ZOR_DECLARE_EXPORT)
+DA3ZOR_EXPORT_LIST(DA3ZOR_DECLARE_EXPORT)
 #undef DA3ZOR_DECLARE_EXPORT
 }  // extern "C"
 

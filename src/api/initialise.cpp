@@ -46,6 +46,7 @@ void LearnType1Manager() {
   uint32_t word = static_cast<uint32_t>(AtmGetVersion()) & 0xFFFF;
   Type1Manager.Version = (word & 0xFF) * 256 + (word >> 8);
   Type1Manager.Present = Type1Manager.Version >= 768;
+  if (Type1Manager.Present) AtmKeepLoaded();
 }
 
 void SetUpPaths(const std::string& windows) {
@@ -111,6 +112,7 @@ void DetachLibrary() {
     Database.DatabasePath.clear();
     FontPlaces = SystemFontPlaces();
     ReleaseQueryResources();
+    ReleaseCatalogueResources();
     if (Type1Manager.Present) AtmFinish();
     return true;
   });

@@ -1,5 +1,6 @@
 #include "api/library_state.h"
 
+#include "catalogue/installed_state.h"
 #include "db/font_database.h"
 #include "query/describe.h"
 #include "sys/system_fonts.h"
@@ -13,4 +14,5 @@ void ResetLibraryState() {
   FontPlaces = SystemFontPlaces();
   Type1Manager = Type1ManagerState();
   ReleaseQueryResources();
+  ReleaseCatalogueResources();
 }

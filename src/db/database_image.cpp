@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "base/byte_reader.h"
@@ -33,12 +34,13 @@ bool BlockFits(const ByteSource& source, uint32_t offset, uint32_t size) {
   return uint64_t(offset) + uint64_t(size) <= uint64_t(source.size);
 }
 
+// Each block is read straight into its place in the image: no staging copy.
 bool ReadRecords(const ByteSource& source, const Header& header, std::vector<FontRecord>* records) {
   if (!BlockFits(source, header.recordBlockOffset, header.recordBlockSize)) return false;
   uint32_t count = header.recordBlockSize / kRecordSize;
   uint32_t whole = count * kRecordSize;
-  std::vector<uint8_t> bytes(whole);
-  if (whole && !ReadExactly(source, header.recordBlockOffset, bytes.data(), whole)) return false;
+  records->resize(count);
+  if (whole && !ReadExactly(source, header.recordBlockOffset, records->data(), whole)) return false;
   // The tail of a block that is not a multiple of the record size must still be there,
   // but it is no record and is not kept.
   uint32_t tail = header.recordBlockSize - whole;
@@ -46,10 +48,7 @@ bool ReadRecords(const ByteSource& source, const Header& header, std::vector<Fon
     uint8_t scratch[kRecordSize];
     if (!ReadExactly(source, header.recordBlockOffset + whole, scratch, tail)) return false;
   }
-  records->resize(count);
-  ByteReader reader(bytes.data(), bytes.size());
   for (uint32_t i = 0; i < count; ++i) {
-    if (!reader.Bytes(&(*records)[i], kRecordSize)) return false;
     (*records)[i].RecordIndex = static_cast<uint16_t>(i);
     (*records)[i].SystemListed = 0;
   }
@@ -63,21 +62,24 @@ bool ReadStrings(const ByteSource& source, const Header& header, std::vector<uin
          ReadExactly(source, header.stringBlockOffset, strings->data(), header.stringBlockSize);
 }
 
-// Copies length bytes of the old block starting at offset; bytes that lie outside
+// Appends length bytes of the old block starting at offset; bytes that lie outside
 // the old block (damaged references) arrive as zeros.
-void CopyStringBytes(const std::vector<uint8_t>& from, uint64_t offset, uint32_t length, uint8_t* to) {
-  std::memset(to, 0, length);
-  if (offset >= from.size()) return;
-  uint64_t available = from.size() - offset;
-  uint32_t n = available < length ? static_cast<uint32_t>(available) : length;
-  if (n) std::memcpy(to, from.data() + offset, n);
+void AppendStringBytes(const std::vector<uint8_t>& from, uint64_t offset, uint32_t length, std::vector<uint8_t>* to) {
+  uint32_t inside = 0;
+  if (offset < from.size()) {
+    uint64_t available = from.size() - offset;
+    inside = available < length ? static_cast<uint32_t>(available) : length;
+  }
+  const uint8_t* first = from.data() + (inside ? offset : 0);
+  to->insert(to->end(), first, first + inside);
+  if (inside < length) to->insert(to->end(), length - inside, uint8_t(0));
 }
 
 unsigned FoldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32u : c; }
 
 // _stricmp in the C locale over the fixed 32-byte name fields (a damaged field may lack its NUL).
-int CompareFamilyNames(const char* a, const char* b) {
-  for (size_t i = 0; i < sizeof(FontRecord::FamilyName); ++i) {
+int CompareFamilyNames(const char* a, const char* b, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
     unsigned ca = FoldAscii(static_cast<unsigned char>(a[i]));
     unsigned cb = FoldAscii(static_cast<unsigned char>(b[i]));
     if (ca != cb) return int(ca) - int(cb);
@@ -113,30 +115,28 @@ bool ParseDatabase(const ByteSource& source, DatabaseImage* image) {
 }
 
 void CompactImage(DatabaseImage* image) {
-  // Build both new blocks first, so that running out of memory leaves the image as it was.
+  // Both new blocks are built before the image changes, so that running out of memory
+  // leaves it as it was. One walk: each kept record and its strings are copied once.
   std::vector<FontRecord> records;
   records.reserve(image->records.size());
-  std::vector<uint8_t> strings(image->strings.size() + 1);
-  size_t position = 1;  // byte 0 belongs to no record
+  std::vector<uint8_t> strings;
+  strings.reserve(image->strings.size() + 1);  // live strings fit unless references overlap
+  strings.push_back(0);                        // byte 0 belongs to no record
   for (const FontRecord& old : image->records) {
     if (old.FamilyKey == 0 || (old.Flags & record_flags::Discarded)) continue;
-    FontRecord kept = old;
-    uint32_t length = uint32_t(old.NamesLength) + old.PathLength;
-    if (position + length > strings.size()) strings.resize(position + length);
-    CopyStringBytes(image->strings, old.StringOffset, length, strings.data() + position);
-    kept.StringOffset = static_cast<uint32_t>(position);
-    kept.RecordIndex = static_cast<uint16_t>(records.size());
-    records.push_back(kept);
-    position += length;
+    records.push_back(old);
+    FontRecord& kept = records.back();
+    kept.StringOffset = static_cast<uint32_t>(strings.size());
+    kept.RecordIndex = static_cast<uint16_t>(records.size() - 1);
+    AppendStringBytes(image->strings, old.StringOffset, uint32_t(old.NamesLength) + old.PathLength, &strings);
   }
-  strings.resize(position);
-  strings.shrink_to_fit();
+  if (strings.capacity() - strings.size() > strings.size() / 8) strings.shrink_to_fit();
   image->records.swap(records);
   image->strings.swap(strings);
 }
 
 int CompareRecords(const FontRecord& a, const FontRecord& b) {
-  int byName = CompareFamilyNames(a.FamilyName, b.FamilyName);
+  int byName = CompareFamilyNames(a.FamilyName, b.FamilyName, sizeof a.FamilyName);
   if (byName) return byName;
   if (a.FormatCode != b.FormatCode) return a.FormatCode < b.FormatCode ? -1 : 1;
   int styleA = int(a.Weight) + a.Italic, styleB = int(b.Weight) + b.Italic;
@@ -146,25 +146,157 @@ int CompareRecords(const FontRecord& a, const FontRecord& b) {
   return 0;
 }
 
-void SortImage(DatabaseImage* image) {
-  std::sort(image->records.begin(), image->records.end(),
-            [](const FontRecord& a, const FontRecord& b) { return CompareRecords(a, b) < 0; });
-  for (size_t i = 0; i < image->records.size(); ++i) image->records[i].RecordIndex = static_cast<uint16_t>(i);
+namespace {
+// What the sort compares instead of the 98-byte records: the first 16 bytes of the
+// folded family name as two big-endian numbers (bytes after its end are 0, so the
+// numbers order as the names do), the rest of the order packed into one number, and
+// the record's position, which breaks ties so that equal records keep their order.
+struct SortKey {
+  uint64_t name0, name1;
+  uint32_t rest;
+  uint32_t index;
+  uint32_t stringOffset = 0;  // where the write-back puts the record's strings
+};
+
+SortKey KeyOf(const FontRecord& r, uint32_t index) {
+  uint64_t half[2] = {0, 0};
+  bool ended = false;
+  for (size_t i = 0; i < 16; ++i) {
+    unsigned c = ended ? 0 : FoldAscii(static_cast<unsigned char>(r.FamilyName[i]));
+    if (c == 0) ended = true;
+    half[i / 8] = (half[i / 8] << 8) | c;
+  }
+  uint32_t style = uint32_t(r.Weight) + r.Italic;  // at most 17 bits
+  uint32_t hidden = (r.Flags & record_flags::Hidden) ? 1 : 0;
+  return SortKey{half[0], half[1], (uint32_t(r.FormatCode) << 18) | (style << 1) | hidden, index, 0};
 }
 
-std::vector<uint8_t> SerialiseImage(const DatabaseImage& image, uint32_t writeTime) {
-  uint32_t recordBytes = static_cast<uint32_t>(image.records.size() * kRecordSize);
-  uint32_t stringBytes = static_cast<uint32_t>(image.strings.size());
-  std::vector<uint8_t> out(size_t(kHeaderSize) + recordBytes + stringBytes);
-  uint8_t* p = out.data();
+struct KeyOrder {
+  const FontRecord* records;
+  bool Less(const SortKey& a, const SortKey& b) const {
+    if (a.name0 != b.name0) return a.name0 < b.name0;
+    if (a.name1 != b.name1) return a.name1 < b.name1;
+    // Equal keys whose 16th byte is not 0: both names go on, and their tails decide.
+    if ((a.name1 & 0xFF) != 0) {
+      const char* tailA = records[a.index].FamilyName + 16;
+      const char* tailB = records[b.index].FamilyName + 16;
+      int byTail = CompareFamilyNames(tailA, tailB, sizeof(FontRecord::FamilyName) - 16);
+      if (byTail) return byTail < 0;
+    }
+    if (a.rest != b.rest) return a.rest < b.rest;
+    return a.index < b.index;
+  }
+  bool operator()(const SortKey& a, const SortKey& b) const { return Less(a, b); }
+};
+}  // namespace
+
+void SortImage(DatabaseImage* image) {
+  std::vector<FontRecord>& records = image->records;
+  std::vector<SortKey> keys;
+  keys.reserve(records.size());
+  for (size_t i = 0; i < records.size(); ++i) keys.push_back(KeyOf(records[i], static_cast<uint32_t>(i)));
+  KeyOrder order{records.data()};
+  // A database written by us is sorted already, apart from what was entered since.
+  if (!std::is_sorted(keys.begin(), keys.end(), order)) {
+    std::sort(keys.begin(), keys.end(), order);
+    std::vector<FontRecord> sorted;
+    sorted.reserve(records.size());
+    for (const SortKey& k : keys) sorted.push_back(records[k.index]);
+    records.swap(sorted);
+  }
+  for (size_t i = 0; i < records.size(); ++i) records[i].RecordIndex = static_cast<uint16_t>(i);
+}
+
+namespace {
+void StoreHeader(uint8_t* p, uint32_t recordBytes, uint32_t stringBytes, uint32_t writeTime) {
   StoreU32LE(p + 0, kFormatVersion);
   StoreU32LE(p + 4, kHeaderSize);
   StoreU32LE(p + 8, recordBytes);
   StoreU32LE(p + 12, kHeaderSize + recordBytes);
   StoreU32LE(p + 16, stringBytes);
   StoreU32LE(p + 20, writeTime);
-  if (recordBytes) std::memcpy(p + kHeaderSize, image.records.data(), recordBytes);
-  if (stringBytes) std::memcpy(p + kHeaderSize + recordBytes, image.strings.data(), stringBytes);
+}
+
+// Copies length bytes of from at offset to out; bytes outside from arrive as zeros.
+void CopyStringBytes(const std::vector<uint8_t>& from, uint64_t offset, uint32_t length, uint8_t* out) {
+  uint32_t inside = 0;
+  if (offset < from.size()) {
+    uint64_t available = from.size() - offset;
+    inside = available < length ? static_cast<uint32_t>(available) : length;
+  }
+  if (inside) std::memcpy(out, from.data() + offset, inside);
+  if (inside < length) std::memset(out + inside, 0, length - inside);
+}
+}  // namespace
+
+FileBytes PrepareWriteBack(DatabaseImage* image, uint32_t writeTime) {
+  std::vector<FontRecord>& records = image->records;
+  std::vector<uint8_t>& strings = image->strings;
+  // One walk over the records: the kept ones, their sort keys and their new string places.
+  std::vector<SortKey> keys;
+  keys.reserve(records.size());
+  uint64_t position = 1;  // byte 0 belongs to no record
+  for (size_t i = 0; i < records.size(); ++i) {
+    const FontRecord& r = records[i];
+    if (r.FamilyKey == 0 || (r.Flags & record_flags::Discarded)) continue;
+    keys.push_back(KeyOf(r, static_cast<uint32_t>(i)));
+    keys.back().stringOffset = static_cast<uint32_t>(position);
+    position += uint32_t(r.NamesLength) + r.PathLength;
+  }
+  uint32_t recordBytes = static_cast<uint32_t>(keys.size() * kRecordSize);
+  uint32_t stringBytes = static_cast<uint32_t>(position);
+  // Every allocation comes before the image changes: running out of memory leaves it as it was.
+  uint64_t total = uint64_t(kHeaderSize) + uint64_t(keys.size()) * kRecordSize + position;
+  if (total > 0x7FFFFFFFu) throw std::bad_alloc();  // no file of 2 GB or more is written
+  FileBytes file;
+  file.size = static_cast<size_t>(total);
+  file.data.reset(new uint8_t[file.size]);
+  if (strings.capacity() < stringBytes) strings.reserve(stringBytes);
+
+  // The strings in the records' order before sorting, then the records in sorted order,
+  // each record moved once, straight into the file's bytes.
+  uint8_t* stringArea = file.data.get() + kHeaderSize + recordBytes;
+  stringArea[0] = 0;
+  for (const SortKey& k : keys) {
+    const FontRecord& r = records[k.index];
+    CopyStringBytes(strings, r.StringOffset, uint32_t(r.NamesLength) + r.PathLength, stringArea + k.stringOffset);
+  }
+  KeyOrder order{records.data()};
+  if (!std::is_sorted(keys.begin(), keys.end(), order)) std::sort(keys.begin(), keys.end(), order);
+  uint8_t* recordArea = file.data.get() + kHeaderSize;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    FontRecord r = records[keys[i].index];
+    r.StringOffset = keys[i].stringOffset;
+    r.RecordIndex = static_cast<uint16_t>(i);
+    std::memcpy(recordArea + i * kRecordSize, &r, kRecordSize);
+  }
+  StoreHeader(file.data.get(), recordBytes, stringBytes, writeTime);
+
+  // The image becomes what the file holds (its arrays reused, never reallocated here).
+  records.resize(keys.size());
+  if (recordBytes) std::memcpy(records.data(), recordArea, recordBytes);
+  strings.resize(stringBytes);
+  std::memcpy(strings.data(), stringArea, stringBytes);
+  return file;
+}
+
+std::vector<uint8_t> SerialiseImage(const DatabaseImage& image, uint32_t writeTime) {
+  uint32_t recordBytes = static_cast<uint32_t>(image.records.size() * kRecordSize);
+  uint32_t stringBytes = static_cast<uint32_t>(image.strings.size());
+  uint8_t header[kHeaderSize];
+  StoreU32LE(header + 0, kFormatVersion);
+  StoreU32LE(header + 4, kHeaderSize);
+  StoreU32LE(header + 8, recordBytes);
+  StoreU32LE(header + 12, kHeaderSize + recordBytes);
+  StoreU32LE(header + 16, stringBytes);
+  StoreU32LE(header + 20, writeTime);
+  // Filled by appending: the buffer is never cleared first.
+  std::vector<uint8_t> out;
+  out.reserve(size_t(kHeaderSize) + recordBytes + stringBytes);
+  out.insert(out.end(), header, header + kHeaderSize);
+  const uint8_t* records = reinterpret_cast<const uint8_t*>(image.records.data());
+  out.insert(out.end(), records, records + recordBytes);
+  out.insert(out.end(), image.strings.begin(), image.strings.end());
   return out;
 }
 

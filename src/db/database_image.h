@@ -2,6 +2,7 @@
 // sorting and serialisation are pure code over bytes (they build natively too).
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/byte_source.h"
@@ -34,6 +35,16 @@ void CompactImage(DatabaseImage* image);
 // Sort order of the write-back.
 int CompareRecords(const FontRecord& a, const FontRecord& b);
 void SortImage(DatabaseImage* image);  // sorts and renumbers
+
+// The write-back in one: compacts, sorts and renumbers the image exactly as CompactImage
+// then SortImage do (records that compare equal keep their order), and returns the file
+// bytes (header with writeTime, records, strings) in one buffer. Every allocation comes
+// first: std::bad_alloc leaves the image untouched.
+struct FileBytes {
+  std::unique_ptr<uint8_t[]> data;
+  size_t size = 0;
+};
+FileBytes PrepareWriteBack(DatabaseImage* image, uint32_t writeTime);
 
 // The file bytes for the image as it stands (header with writeTime, records, strings).
 std::vector<uint8_t> SerialiseImage(const DatabaseImage& image, uint32_t writeTime);

@@ -6,6 +6,7 @@
 #include "da3zor.h"
 #include "db/database_image.h"
 #include "db/font_database.h"
+#include "db/indexed_lookups.h"
 #include "db/write_back.h"
 #include "sys/files.h"
 
@@ -15,6 +16,7 @@ void ResetDatabase() { Database = FontDatabase(); }
 
 namespace {
 void DropImage() {
+  ForgetRecordIndex();
   std::vector<FontRecord>().swap(Database.image.records);
   std::vector<uint8_t>().swap(Database.image.strings);
   Database.present = false;
@@ -27,6 +29,16 @@ bool FindDatabaseEntry(const char* path, WIN32_FIND_DATAA* entry) {
   return RestoreMissingDatabase(path) && FindFileEntry(path, entry);
 }
 
+// Positioned reads of the open file, each straight into the caller's buffer: no seek.
+bool ReadFileAt(void* context, uint32_t offset, void* out, uint32_t count, uint32_t* got) {
+  OVERLAPPED at{};
+  at.Offset = offset;
+  DWORD read = 0;
+  bool ok = Sys.ReadFile(*static_cast<HANDLE*>(context), out, count, &read, &at) != FALSE;
+  *got = read;
+  return ok;
+}
+
 bool ReadDatabaseFile(const char* path) {
   WIN32_FIND_DATAA entry;
   if (!FindDatabaseEntry(path, &entry)) return false;
@@ -37,11 +49,12 @@ bool ReadDatabaseFile(const char* path) {
   uint32_t size = 0;
   if (!FileSizeOf(file.Get(), &size)) return false;
   HANDLE handle = file.Get();
-  ByteSource source = FileByteSource(&handle, size);
-  DatabaseImage image;
-  if (!ParseDatabase(source, &image)) return false;
-  Database.image = std::move(image);
+  ByteSource source{&handle, ReadFileAt, size};
+  // The header, then each block read once into its place in the image.
+  if (!ParseDatabase(source, &Database.image)) return false;
+  file.Reset();
   Database.present = true;
+  RemoveLeftovers(path, entry.ftLastWriteTime);
   return true;
 }
 }  // namespace

@@ -10,6 +10,7 @@
 #include "da3zor.h"
 #include "db/database_image.h"
 #include "db/font_database.h"
+#include "db/indexed_lookups.h"
 #include "sys/files.h"
 
 namespace {
@@ -21,20 +22,24 @@ std::string WithExtension(const std::string& path, const char* extension) {
   return path.substr(0, dot) + extension;
 }
 
-// Writes the complete file under path: header, records, strings, flushed and closed.
-// Any failure leaves no file under path.
-bool WriteCompleteFile(const char* path, const std::vector<uint8_t>& bytes, uint32_t recordBytes) {
+// The temporary file of this process's last write-back while it may still stand: a
+// write-back that stopped half-way (a failed delete, a fault) leaves it behind, and it is
+// ours to remove. A temporary file of another process is never taken for ours.
+std::string gOwnedTemporary;
+
+bool Earlier(const FILETIME& a, const FILETIME& b) { return Sys.CompareFileTime(&a, &b) < 0; }
+
+// Writes the complete file under path in one call, flushed and closed. Any failure
+// tries to leave no file under path.
+bool WriteCompleteFile(const char* path, const FileBytes& bytes) {
   HANDLE file = Sys.CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
-  uint32_t stringBytes = static_cast<uint32_t>(bytes.size()) - kHeaderSize - recordBytes;
-  bool ok = WriteAll(file, bytes.data(), kHeaderSize) &&
-            WriteAll(file, bytes.data() + kHeaderSize, recordBytes) &&
-            WriteAll(file, bytes.data() + kHeaderSize + recordBytes, stringBytes) &&
-            Sys.FlushFileBuffers(file);
+  gOwnedTemporary = path;
+  bool ok = WriteAll(file, bytes.data.get(), static_cast<uint32_t>(bytes.size)) && Sys.FlushFileBuffers(file);
   // Closed by hand: a close that fails is a failed write as well.
   ok = Sys.CloseHandle(file) && ok;
-  if (!ok) Sys.DeleteFileA(path);
+  if (!ok && Sys.DeleteFileA(path)) gOwnedTemporary.clear();
   return ok;
 }
 
@@ -48,14 +53,14 @@ struct Replacement {
   void Undo() {
     if (backupTaken) Sys.MoveFileExA(backup.c_str(), database.c_str(), 0);
     backupTaken = false;
-    if (temporaryWritten) Sys.DeleteFileA(temporary.c_str());
+    if (temporaryWritten && Sys.DeleteFileA(temporary.c_str())) gOwnedTemporary.clear();
     temporaryWritten = false;
   }
 
-  int32_t Run(const std::vector<uint8_t>& bytes, uint32_t recordBytes) {
+  int32_t Run(const FileBytes& bytes) {
     // Without a path there is no file to create (and no side files beside the current folder).
     if (database.empty()) return result::WriteFailed;
-    if (!WriteCompleteFile(temporary.c_str(), bytes, recordBytes)) return result::WriteFailed;
+    if (!WriteCompleteFile(temporary.c_str(), bytes)) return result::WriteFailed;
     temporaryWritten = true;
     Sys.DeleteFileA(backup.c_str());
     backupTaken = Sys.MoveFileExA(database.c_str(), backup.c_str(), 0) != FALSE;
@@ -66,8 +71,10 @@ struct Replacement {
       return result::WriteFailed;
     }
     temporaryWritten = false;
+    gOwnedTemporary.clear();
     return result::Ok;
   }
+
 };
 }  // namespace
 
@@ -85,7 +92,30 @@ bool RestoreMissingDatabase(const char* databasePath) {
   });
 }
 
+void RemoveLeftovers(const char* databasePath, const FILETIME& databaseTime) {
+  Guarded(false, [&] {
+    if (!databasePath || !*databasePath) return false;
+    std::string backup = BackupPath(databasePath), temporary = TemporaryPath(databasePath);
+    WIN32_FIND_DATAA tmp;
+    if (!FindFileEntry(temporary.c_str(), &tmp)) {
+      gOwnedTemporary.clear();
+    } else if (gOwnedTemporary == temporary || Earlier(tmp.ftLastWriteTime, databaseTime)) {
+      if (Sys.DeleteFileA(temporary.c_str())) gOwnedTemporary.clear();
+    }
+    // A backup beside a complete database is stale: it would be brought back over a
+    // database deleted on purpose. Only while the database still stands (another
+    // process's write-back may have just moved it to the backup name).
+    DWORD attributes = Sys.GetFileAttributesA(backup.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) && FileExists(databasePath))
+      Sys.DeleteFileA(backup.c_str());
+    return true;
+  });
+}
+
+void ForgetOwnedTemporary() { gOwnedTemporary.clear(); }
+
 int32_t CompactDatabase() {
+  ForgetRecordIndex();  // compaction and the sort that follows move the records
   try {
     CompactImage(&Database.image);
     return result::Ok;
@@ -97,27 +127,23 @@ int32_t CompactDatabase() {
 }
 
 int32_t WriteDatabase() {
-  int32_t compacted = CompactDatabase();
-  if (compacted != result::Ok) return compacted;
-
-  std::vector<uint8_t> bytes;
-  uint32_t recordBytes = 0;
+  // Compaction, sorting and renumbering of the image, and the file's bytes in one buffer.
+  FileBytes bytes;
   Replacement replacement;
-  bool built = Guarded(false, [&] {
-    DatabaseImage& image = Database.image;
-    SortImage(&image);
-    recordBytes = static_cast<uint32_t>(image.records.size() * kRecordSize);
-    bytes = SerialiseImage(image, static_cast<uint32_t>(Sys._time64(nullptr)));
+  try {
     replacement.database = Database.DatabasePath;
     replacement.backup = BackupPath(Database.DatabasePath);
     replacement.temporary = TemporaryPath(Database.DatabasePath);
-    return true;
-  });
-  if (!built) return result::Fault;  // the file is untouched
+    bytes = PrepareWriteBack(&Database.image, static_cast<uint32_t>(Sys._time64(nullptr)));
+  } catch (const std::bad_alloc&) {
+    return result::NoDatabaseMemory;  // nothing changed
+  } catch (...) {
+    return result::Fault;  // the file is untouched
+  }
 
   int32_t code;
   try {
-    code = replacement.Run(bytes, recordBytes);
+    code = replacement.Run(bytes);
   } catch (...) {
     replacement.Undo();
     return result::Fault;

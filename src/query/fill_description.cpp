@@ -121,6 +121,8 @@ HDC FontListDC() {
 
 }  // namespace
 
+HDC QueryFontListDC() { return FontListDC(); }
+
 void ReleaseQueryResources() {
   if (fontListDC) Sys.DeleteDC(fontListDC);
   fontListDC = nullptr;

@@ -27,7 +27,7 @@
   X(DeleteDC)                                                                           \
   /* user interface and messages */                                                     \
   X(MessageBoxA) X(PostMessageA) X(SendMessageA) X(FindWindowA) X(GetActiveWindow)      \
-  X(DialogBoxParamA)                                                                    \
+  X(DialogBoxParamA) X(MessageBeep) X(UpdateWindow) X(SetErrorMode)                    \
   /* network names */                                                                   \
   X(WNetGetConnectionA)
 

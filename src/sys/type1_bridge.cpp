@@ -16,11 +16,24 @@ int32_t CallAtm(const char* name, int32_t missing, Args... args) {
   if (!proc) return missing;
   return reinterpret_cast<Fn>(reinterpret_cast<void*>(proc))(args...);
 }
+
+UniqueModule KeptManager;
 }  // namespace
+
+void AtmKeepLoaded() {
+  if (!KeptManager) KeptManager.Reset(Sys.LoadLibraryA("atmlib.dll"));
+}
+
+int32_t AtmFinish() {
+  if (!KeptManager) return result::Missing;
+  UniqueModule module(KeptManager.Release());
+  FARPROC proc = Sys.GetProcAddress(module.Get(), "ATMFinish");
+  if (!proc) return result::Missing;
+  return reinterpret_cast<int32_t(WINAPI*)()>(reinterpret_cast<void*>(proc))();
+}
 
 int32_t AtmProperlyLoaded() { return CallAtm("ATMProperlyLoaded", result::Missing); }
 int32_t AtmGetVersion() { return CallAtm("ATMGetVersion", 0); }
-int32_t AtmFinish() { return CallAtm("ATMFinish", result::Missing); }
 int32_t AtmGetFontPaths(const AtmFaceQuery* face, AtmPathAnswer* answer) {
   return CallAtm("ATMGetFontPathsA", result::Missing, face, answer);
 }

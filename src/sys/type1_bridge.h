@@ -1,6 +1,6 @@
 // The library's only door to atmlib.dll, the Type 1 font manager. Each call loads
-// the library anew and frees it afterwards; a missing library or function answers
-// -5 (AtmGetVersion: 0) without calling anything.
+// the library anew and frees it afterwards (ATMFinish excepted, below); a missing
+// library or function answers -5 (AtmGetVersion: 0) without calling anything.
 #pragma once
 #include <cstdint>
 
@@ -36,6 +36,13 @@ extern Type1ManagerState Type1Manager;
 
 int32_t AtmProperlyLoaded();
 int32_t AtmGetVersion();
+
+// Keeps one reference to atmlib.dll from now on, so that AtmFinish needs to load nothing:
+// loading a library at process detach, under the loader lock, can deadlock. Called by
+// the initialisation when the manager is present.
+void AtmKeepLoaded();
+// Calls ATMFinish through the kept reference and releases it; loads nothing. -5 when no
+// reference is kept or the function is missing.
 int32_t AtmFinish();
 int32_t AtmGetFontPaths(const AtmFaceQuery* face, AtmPathAnswer* answer);
 int32_t AtmAddFont(const char* familyName, uint32_t flags, const char* firstFile, const char* outlineFile);

@@ -27,7 +27,7 @@ bool IsDescribeResult(int r) { return r == 0 || r == -301 || r == -302; }
 
 TEST(BadFiles, EveryFixtureAndCorpusFileGetsAResultCode) {
   Library lib;
-  auto describe = lib.Get<GxGetFontData>("gxGetFontData");
+  auto describe = lib.Get<gxGetFontDataFn>("gxGetFontData");
   size_t seen = 0;
   for (const char* folder : {"sfnt", "type1", "corpus\\sfnt", "corpus\\pfm", "corpus\\pfb_notice"}) {
     for (const std::string& path : FilesIn(FixturePath(folder))) {
@@ -45,7 +45,7 @@ TEST(BadFiles, TruncatedRealFontFailsCleanlyAtEveryCut) {
   ASSERT_TRUE(ReadBytes(WinePath("/usr/share/fonts/truetype/liberation/LiberationMono-Bold.ttf"), &whole));
   std::string folder = MakeTempFolder("cut");
   Library lib;
-  auto describe = lib.Get<GxGetFontData>("gxGetFontData");
+  auto describe = lib.Get<gxGetFontDataFn>("gxGetFontData");
   // Cuts inside the directory, inside the first tables, and across the rest of the file.
   std::vector<size_t> cuts;
   for (size_t n = 0; n < 400; n += 7) cuts.push_back(n);

@@ -14,7 +14,7 @@ const std::string kEmptyDatabase("\x00\x00\x02\x00\x18\x00\x00\x00\x00\x00\x00\x
 
 int Mode(unsigned* version = nullptr) {
   Library lib;
-  return lib.Get<GxGetCapabilities>("gxGetCapabilities")(version);
+  return lib.Get<gxGetCapabilitiesFn>("gxGetCapabilities")(version);
 }
 
 // A main application's database of exactly size bytes: a valid header with an
@@ -41,7 +41,7 @@ TEST(Capabilities, NullArgumentStoresNothingAndStillReportsTheMode) { EXPECT_EQ(
 
 TEST(Capabilities, InitialisesOncePerLoad) {
   Library lib;
-  auto caps = lib.Get<GxGetCapabilities>("gxGetCapabilities");
+  auto caps = lib.Get<gxGetCapabilitiesFn>("gxGetCapabilities");
   ASSERT_EQ(caps(nullptr), 2);
   ASSERT_TRUE(DeleteFileA(OwnDatabasePath().c_str()));
   EXPECT_EQ(caps(nullptr), 2);

@@ -21,7 +21,7 @@ ParsedDatabase ReadOwnDatabase() {
 
 int Delete(const char* family, unsigned mask, unsigned weight, unsigned italic) {
   Library lib;
-  return lib.Get<GxDeletePartialDBFont>("gxDeletePartialDBFont")(family, mask, weight, italic);
+  return lib.Get<gxDeletePartialDBFontFn>("gxDeletePartialDBFont")(family, mask, weight, italic);
 }
 
 void InstallOwnDatabase(const std::vector<FaceSpec>& faces) {
@@ -89,7 +89,7 @@ TEST(DeletePartialDBFont, RefusedForTheSharedDatabase) {
 TEST(DeletePartialDBFont, DeletedDatabaseFileGivesMinusFive) {
   InstallOwnDatabase(kFaces);
   Library lib;
-  auto del = lib.Get<GxDeletePartialDBFont>("gxDeletePartialDBFont");
+  auto del = lib.Get<gxDeletePartialDBFontFn>("gxDeletePartialDBFont");
   ASSERT_EQ(del("Nope", 255, 400, 0), -2);
   ASSERT_TRUE(DeleteFileA(OwnDatabasePath().c_str()));
   EXPECT_EQ(del("Zorbat", 255, 400, 0), -5);
@@ -98,7 +98,7 @@ TEST(DeletePartialDBFont, DeletedDatabaseFileGivesMinusFive) {
 TEST(DeletePartialDBFont, ReloadsADatabaseChangedByAnotherWriter) {
   InstallOwnDatabase(kFaces);
   Library lib;
-  auto del = lib.Get<GxDeletePartialDBFont>("gxDeletePartialDBFont");
+  auto del = lib.Get<gxDeletePartialDBFontFn>("gxDeletePartialDBFont");
   ASSERT_EQ(del("Nope", 255, 400, 0), -2);
   // Another process replaces the file with one that holds a new family.
   std::vector<FaceSpec> other = kFaces;
@@ -116,11 +116,11 @@ TEST(DeletePartialDBFont, SharedDatabaseThatBecomesReadableIsLoadedWhileTheModeS
   ASSERT_TRUE(WriteBytes(folder + "\\Glyphex.fdb", junk.data(), junk.size()));
   SetDataPath(folder + "\\");
   Library lib;
-  auto del = lib.Get<GxDeletePartialDBFont>("gxDeletePartialDBFont");
-  ASSERT_EQ(lib.Get<GxGetCapabilities>("gxGetCapabilities")(nullptr), 0);
+  auto del = lib.Get<gxDeletePartialDBFontFn>("gxDeletePartialDBFont");
+  ASSERT_EQ(lib.Get<gxGetCapabilitiesFn>("gxGetCapabilities")(nullptr), 0);
   EXPECT_EQ(del("Zorbat", 255, 400, 0), -5) << "the shared file cannot be loaded";
   std::string bytes = BuildDatabase(kFaces);
   ASSERT_TRUE(WriteBytes(folder + "\\Glyphex.fdb", bytes.data(), bytes.size()));
   EXPECT_EQ(del("Zorbat", 255, 400, 0), -12) << "the check now loads the file; deleting still needs mode 2";
-  EXPECT_EQ(lib.Get<GxGetCapabilities>("gxGetCapabilities")(nullptr), 0);
+  EXPECT_EQ(lib.Get<gxGetCapabilitiesFn>("gxGetCapabilities")(nullptr), 0);
 }

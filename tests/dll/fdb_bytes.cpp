@@ -45,12 +45,15 @@ std::string BuildDatabase(const std::vector<FaceSpec>& faces) {
     Put16(records, r + 36, f.weight);
     records[r + 38] = 0x02;
     records[r + 39] = static_cast<char>(f.flags);
+    records[r + 40] = static_cast<char>(f.installed);
     Put32(records, r + 42, TestFamilyKey(f.family));
     Put32(records, r + 46, TestFamilyKey(f.names.substr(0, f.names.find('\t'))));
     Put32(records, r + 50, TestFamilyKey(f.path));
     Put32(records, r + 56, static_cast<uint32_t>(strings.size()));
     records[r + 60] = static_cast<char>(f.names.size() + 1);
     records[r + 61] = static_cast<char>(f.path.size() + 1);
+    Put32(records, r + 62, f.widthChecksum);
+    Put32(records, r + 66, f.kernChecksum);
     strings += f.names + '\0' + f.path + '\0';
   }
   std::string header(24, '\0');

@@ -13,6 +13,9 @@ struct FaceSpec {
   std::string names;  // names string (TrueType: full name, tab, style name)
   std::string path;
   uint8_t flags = 0;
+  uint8_t installed = 0;
+  uint32_t widthChecksum = 0;
+  uint32_t kernChecksum = 0;
 };
 
 // FamilyKey of an ASCII text, computed from its definition.

@@ -13,7 +13,7 @@ const std::string kDejaVu = WinePath("/usr/share/fonts/truetype/dejavu/DejaVuSan
 
 struct Describer {
   Library lib;
-  GxGetFontData describe = lib.Get<GxGetFontData>("gxGetFontData");
+  gxGetFontDataFn describe = lib.Get<gxGetFontDataFn>("gxGetFontData");
   int operator()(const std::string& path, int level, FontDescription* d) { return describe(path.c_str(), level, d); }
 };
 
@@ -68,7 +68,7 @@ TEST(GetFontData, NullArguments) {
   EXPECT_EQ(describe.describe(nullptr, 2, &d), -1);
   Library& lib = describe.lib;
   unsigned total = 5;
-  EXPECT_EQ(lib.Get<GxGetTotalFileSize>("gxGetTotalFileSize")(nullptr, &total), -1);
+  EXPECT_EQ(lib.Get<gxGetTotalFileSizeFn>("gxGetTotalFileSize")(nullptr, &total), -1);
   EXPECT_EQ(total, 5u);
 }
 
@@ -154,7 +154,7 @@ TEST(GetFontData, NeedsNoDatabase) {
   ASSERT_EQ(describe(kDejaVu, 1, &d), 0);
   ASSERT_TRUE(DeleteFileA(OwnDatabasePath().c_str()));
   EXPECT_EQ(describe(kDejaVu, 1, &d), 0);
-  auto total = describe.lib.Get<GxGetTotalFileSize>("gxGetTotalFileSize");
+  auto total = describe.lib.Get<gxGetTotalFileSizeFn>("gxGetTotalFileSize");
   unsigned sum = 7;
   EXPECT_EQ(total("\0", &sum), -5) << "the size export runs the database check";
   EXPECT_EQ(sum, 7u);
@@ -170,7 +170,7 @@ TEST(GetTotalFileSize, SumsEveryFileOfEachFont) {
   list += '\0';
   Library lib;
   unsigned total = 0;
-  ASSERT_EQ(lib.Get<GxGetTotalFileSize>("gxGetTotalFileSize")(list.c_str(), &total), 0);
+  ASSERT_EQ(lib.Get<gxGetTotalFileSizeFn>("gxGetTotalFileSize")(list.c_str(), &total), 0);
   // The Type 1 font is named twice (metrics and outline) and counts twice.
   EXPECT_EQ(total, SizeOf(kDejaVu) + 2 * (SizeOf(font.metrics) + SizeOf(font.outline)));
 }
@@ -178,6 +178,6 @@ TEST(GetTotalFileSize, SumsEveryFileOfEachFont) {
 TEST(GetTotalFileSize, EmptyListIsZero) {
   Library lib;
   unsigned total = 99;
-  ASSERT_EQ(lib.Get<GxGetTotalFileSize>("gxGetTotalFileSize")("\0", &total), 0);
+  ASSERT_EQ(lib.Get<gxGetTotalFileSizeFn>("gxGetTotalFileSize")("\0", &total), 0);
   EXPECT_EQ(total, 0u);
 }

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "da3zor.h"
+
 class Library {
  public:
   Library();
@@ -13,7 +15,8 @@ class Library {
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
 
-  // The export of that name as a function of type Fn (stdcall); throws when missing.
+  // The export of that name as a function of type Fn, the header's gxNameFn
+  // (Get<gxGetFontDataFn>("gxGetFontData")); throws when missing.
   template <typename Fn>
   Fn Get(const char* name) const {
     FARPROC p = GetProcAddress(module_, name);
@@ -26,12 +29,6 @@ class Library {
  private:
   HMODULE module_;
 };
-
-// Export signatures.
-using GxGetCapabilities = int(WINAPI*)(unsigned*);
-using GxDeletePartialDBFont = int(WINAPI*)(const char*, unsigned, unsigned, unsigned);
-using GxGetFontData = int(WINAPI*)(const char*, int, void*);
-using GxGetTotalFileSize = int(WINAPI*)(const char*, unsigned*);
 
 // The library's own database in this prefix.
 std::string OwnDatabasePath();

@@ -47,7 +47,7 @@ TEST(RealFonts, DescribedAsFontToolsReadsThem) {
   const std::vector<std::string> columns = SplitTabs(line);
   ASSERT_EQ(columns.size(), 16u);
   Library lib;
-  auto describe = lib.Get<GxGetFontData>("gxGetFontData");
+  auto describe = lib.Get<gxGetFontDataFn>("gxGetFontData");
   int fonts = 0;
   while (std::getline(lines, line)) {
     const std::vector<std::string> w = SplitTabs(line);

@@ -5,9 +5,16 @@
 //                          ATMGetVersion 0x0003, everything else 0)
 //   ATMLIB_FONTPATHS       ATMGetFontPathsA's faces: "Face|style|outline|metrics|extra;..."
 //                          (style: 0 regular, 1 italic, 2 bold, 3 bold italic)
+//   ATMLIB_TRACK=1         the double keeps the faces it was given like a manager: an
+//                          answered ATMAddFontA counts the face (name and style bits) once
+//                          more, ATMRemoveFontA answers 0 and counts one down while the face
+//                          is counted, else 1 (ATMLIB_RET_ATMRemoveFontA still wins). The
+//                          counts live in the process's ATMLIB_FACES, as the library is
+//                          loaded anew for each call.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -30,6 +37,33 @@ void Log(const std::string& line) {
     std::fprintf(f, "%s\n", line.c_str());
     std::fclose(f);
   }
+}
+
+bool Tracking() { return Env("ATMLIB_TRACK") == "1"; }
+
+// "name|style" keys with their counts, as "key=count;key=count".
+std::string FaceKey(const char* family, unsigned flags) {
+  return std::string(family ? family : "") + "|" + std::to_string(flags & 3);
+}
+
+int FaceCount(const std::string& key) {
+  std::string faces = Env("ATMLIB_FACES");
+  size_t at = faces.find(key + "=");
+  return at == std::string::npos ? 0 : std::atoi(faces.c_str() + at + key.size() + 1);
+}
+
+void SetFaceCount(const std::string& key, int count) {
+  std::string faces = Env("ATMLIB_FACES"), kept;
+  size_t pos = 0;
+  while (pos < faces.size()) {
+    size_t end = faces.find(';', pos);
+    if (end == std::string::npos) end = faces.size();
+    std::string entry = faces.substr(pos, end - pos);
+    if (entry.compare(0, key.size() + 1, key + "=") != 0 && !entry.empty()) kept += entry + ";";
+    pos = end + 1;
+  }
+  if (count > 0) kept += key + "=" + std::to_string(count) + ";";
+  SetEnvironmentVariableA("ATMLIB_FACES", kept.c_str());
 }
 
 std::string Text(const char* s) { return s ? std::string("\"") + s + "\"" : "null"; }
@@ -64,11 +98,17 @@ int WINAPI ATMEndFontChange() {
 int WINAPI ATMAddFontA(const char* family, unsigned flags, const char* first,
                                              const char* outline) {
   Log("ATMAddFontA " + Text(family) + " " + Hex(flags) + " " + Text(first) + " " + Text(outline));
-  return Answer("ATMAddFontA", 0);
+  int answer = Answer("ATMAddFontA", 0);
+  if (answer == 0 && Tracking()) SetFaceCount(FaceKey(family, flags), FaceCount(FaceKey(family, flags)) + 1);
+  return answer;
 }
 int WINAPI ATMRemoveFontA(const char* family, unsigned flags) {
   Log("ATMRemoveFontA " + Text(family) + " " + Hex(flags));
-  return Answer("ATMRemoveFontA", 0);
+  if (!Tracking() || !Env("ATMLIB_RET_ATMRemoveFontA").empty()) return Answer("ATMRemoveFontA", 0);
+  int count = FaceCount(FaceKey(family, flags));
+  if (count == 0) return 1;
+  SetFaceCount(FaceKey(family, flags), count - 1);
+  return 0;
 }
 // face query: 32-byte face name, 16-bit style word; answer: four 260-byte paths.
 int WINAPI ATMGetFontPathsA(const unsigned char* query, char* answer) {

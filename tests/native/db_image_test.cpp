@@ -318,3 +318,137 @@ TEST(FamilyKeyComputation, LongTextsAreKeyedWhole) {
   other[999] = 'r';
   EXPECT_NE(ComputeFamilyKey(longText.c_str(), Cp1252Codec()), ComputeFamilyKey(other.c_str(), Cp1252Codec()));
 }
+
+// --- the write-back's compaction, sort and serialisation against a plain reference ---
+
+namespace {
+// The write-back as first written: a zeroed new block filled record by record, the
+// 98-byte records themselves sorted (stably, so that ties keep their order), one copy per block.
+std::vector<uint8_t> ReferenceWriteBack(DatabaseImage image, uint32_t writeTime) {
+  std::vector<FontRecord> kept;
+  std::vector<uint8_t> strings(1, 0);
+  for (const FontRecord& old : image.records) {
+    if (old.FamilyKey == 0 || (old.Flags & 0x02)) continue;
+    FontRecord r = old;
+    r.StringOffset = static_cast<uint32_t>(strings.size());
+    for (uint32_t i = 0; i < uint32_t(old.NamesLength) + old.PathLength; ++i) {
+      uint64_t at = uint64_t(old.StringOffset) + i;
+      strings.push_back(at < image.strings.size() ? image.strings[at] : 0);
+    }
+    kept.push_back(r);
+  }
+  std::stable_sort(kept.begin(), kept.end(),
+                   [](const FontRecord& a, const FontRecord& b) { return CompareRecords(a, b) < 0; });
+  for (size_t i = 0; i < kept.size(); ++i) kept[i].RecordIndex = static_cast<uint16_t>(i);
+  std::vector<uint8_t> out = Header(0x20000, 24, static_cast<uint32_t>(kept.size() * 98),
+                                    static_cast<uint32_t>(24 + kept.size() * 98), static_cast<uint32_t>(strings.size()));
+  StoreU32LE(&out[20], writeTime);
+  const uint8_t* records = reinterpret_cast<const uint8_t*>(kept.data());
+  out.insert(out.end(), records, records + kept.size() * 98);
+  out.insert(out.end(), strings.begin(), strings.end());
+  return out;
+}
+
+// The separate steps, and the write-back's single pass, which must leave the image as
+// the file holds it.
+std::vector<uint8_t> WriteBackBytes(DatabaseImage image, uint32_t writeTime) {
+  DatabaseImage stepByStep = image;
+  CompactImage(&stepByStep);
+  SortImage(&stepByStep);
+  std::vector<uint8_t> bySteps = SerialiseImage(stepByStep, writeTime);
+  FileBytes file = PrepareWriteBack(&image, writeTime);
+  std::vector<uint8_t> inOne(file.data.get(), file.data.get() + file.size);
+  EXPECT_EQ(inOne, bySteps);
+  EXPECT_EQ(SerialiseImage(image, writeTime), inOne);
+  return inOne;
+}
+
+// Family names chosen to collide: case variants, names equal in their first 16 bytes,
+// a name of exactly 16 bytes, one of 31 bytes, one filling all 32 bytes without a NUL,
+// bytes above 0x7F and bytes next to the letters in the code table.
+const char* const kFamilyPool[] = {
+    "Gara", "GARA", "gara", "Gar", "Garb", "Gar\xE9", "Gar\xC9", "Gar@", "Gar[", "Gar`", "Gar{",
+    "Sixteen Bytes Ab", "Sixteen Bytes AB", "Sixteen Bytes Abc", "Sixteen Bytes Abd", "SIXTEEN BYTES ABC",
+    "A Rather Long Family Name, Bold", "A Rather Long Family Name, bold", "A Rather Long Family Name, Book",
+    "", "Zeta"};
+
+struct Random {
+  uint64_t state;
+  uint32_t Next() {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(state >> 33);
+  }
+  uint32_t Below(uint32_t n) { return Next() % n; }
+};
+
+DatabaseImage RandomImage(Random& random, size_t count) {
+  static const uint8_t kCodes[] = {17, 18, 20, 32, 65, 66};
+  static const uint16_t kWeights[] = {400, 401, 700, 0, 65535};
+  DatabaseImage image;
+  image.strings.push_back(0);
+  for (size_t i = 0; i < count; ++i) {
+    FontRecord r{};
+    uint32_t pick = random.Below(sizeof kFamilyPool / sizeof kFamilyPool[0] + 1);
+    if (pick == sizeof kFamilyPool / sizeof kFamilyPool[0])
+      std::memset(r.FamilyName, 'Q', sizeof r.FamilyName);  // no terminator
+    else
+      std::strncpy(r.FamilyName, kFamilyPool[pick], sizeof r.FamilyName - 1);
+    r.FamilyName[sizeof r.FamilyName - 1] = random.Below(4) == 0 ? 'x' : r.FamilyName[31];
+    r.FormatCode = kCodes[random.Below(6)];
+    r.Weight = kWeights[random.Below(5)];
+    r.Italic = static_cast<uint8_t>(random.Below(2));
+    r.Flags = static_cast<uint8_t>(random.Below(256)) & (random.Below(3) == 0 ? 0xFF : 0xFD);
+    r.FamilyKey = random.Below(10) == 0 ? 0 : 1 + random.Below(1000);
+    r.Installed = static_cast<uint8_t>(random.Below(2));
+    r.WidthChecksum = static_cast<uint32_t>(i);  // tells records that compare equal apart
+    r.NamesLength = static_cast<uint8_t>(1 + random.Below(40));
+    r.PathLength = static_cast<uint8_t>(1 + random.Below(60));
+    // Leftover bytes between strings now and then, as updates leave them.
+    if (random.Below(5) == 0) image.strings.insert(image.strings.end(), random.Below(9), uint8_t('~'));
+    r.StringOffset = static_cast<uint32_t>(image.strings.size());
+    for (uint32_t b = 0; b < uint32_t(r.NamesLength) + r.PathLength; ++b)
+      image.strings.push_back(static_cast<uint8_t>(random.Next()));
+    if (random.Below(40) == 0) r.StringOffset = random.Below(2) ? 0xFFFFFF00u : r.StringOffset + 90;  // damaged
+    image.records.push_back(r);
+  }
+  // Strings in another order than the records, as in a database grown by updates.
+  for (size_t i = 0; i + 1 < image.records.size(); i += 1 + random.Below(4))
+    std::swap(image.records[i], image.records[i + 1 + random.Below(static_cast<uint32_t>(image.records.size() - i - 1))]);
+  return image;
+}
+}  // namespace
+
+TEST(DatabaseImage, WriteBackBytesEqualThePlainReferenceOnRandomImages) {
+  Random random{20240611};
+  const size_t sizes[] = {0, 1, 2, 3, 17, 100, 1000, 5000};
+  for (size_t count : sizes) {
+    for (int round = 0; round < 4; ++round) {
+      SCOPED_TRACE("records " + std::to_string(count) + ", round " + std::to_string(round));
+      DatabaseImage image = RandomImage(random, count);
+      std::vector<uint8_t> expected = ReferenceWriteBack(image, 77);
+      ASSERT_EQ(WriteBackBytes(image, 77), expected);
+
+      // Written again after reading back (already sorted), and after entering a few faces
+      // at the end: the usual life of a database.
+      DatabaseImage back;
+      ASSERT_TRUE(Parse(expected, &back));
+      EXPECT_EQ(WriteBackBytes(back, 77), ReferenceWriteBack(back, 77));
+      DatabaseImage more = RandomImage(random, 5);
+      for (FontRecord r : more.records) {
+        r.StringOffset += static_cast<uint32_t>(back.strings.size());
+        back.records.push_back(r);
+      }
+      back.strings.insert(back.strings.end(), more.strings.begin(), more.strings.end());
+      EXPECT_EQ(WriteBackBytes(back, 77), ReferenceWriteBack(back, 77));
+    }
+  }
+}
+
+TEST(DatabaseImage, RecordsThatCompareEqualKeepTheirOrder) {
+  // 401 upright and 400 italic tie; so do flags other than Hidden and every other field.
+  DatabaseImage image = MakeImage({{"Gara", 32, 401, 0, 0, "first", "a"}, {"gara", 32, 400, 1, 0x01, "second", "b"},
+                                   {"GARA", 32, 401, 0, 0x20, "third", "c"}, {"Abel", 32, 400, 0, 0, "abel", "d"}});
+  SortImage(&image);
+  const char* expected[] = {"abel", "first", "second", "third"};
+  for (size_t i = 0; i < 4; ++i) EXPECT_STREQ(RecordNames(image, image.records[i]).data, expected[i]) << i;
+}

@@ -191,9 +191,9 @@ HANDLE WINAPI NoNewFile(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRI
 }
 
 int gWrites = 0;
-BOOL WINAPI ShortSecondWrite(HANDLE file, LPCVOID data, DWORD count, LPDWORD written, LPOVERLAPPED overlapped) {
-  if (++gWrites == 2 && count > 0) return WriteFile(file, data, count - 1, written, overlapped);
-  return WriteFile(file, data, count, written, overlapped);
+BOOL WINAPI ShortWriteFile(HANDLE file, LPCVOID data, DWORD count, LPDWORD written, LPOVERLAPPED overlapped) {
+  ++gWrites;
+  return WriteFile(file, data, count > 0 ? count - 1 : 0, written, overlapped);
 }
 
 BOOL WINAPI ThrowOnFinalRename(LPCSTR from, LPCSTR to, DWORD flags) {
@@ -216,9 +216,9 @@ TEST_F(WriteBack, ShortWrite) {
   StartWith({{"Gara", 32}, {"Myri", 17}});
   Append({"Abel", 32});
   gWrites = 0;
-  SyscallOverride<decltype(Sys.WriteFile)> fail(Sys.WriteFile, ShortSecondWrite);
+  SyscallOverride<decltype(Sys.WriteFile)> fail(Sys.WriteFile, ShortWriteFile);
   EXPECT_EQ(WriteDatabase(), -11);
-  EXPECT_EQ(gWrites, 2);
+  EXPECT_EQ(gWrites, 1);  // the whole file in one call
   ExpectOldFileOnly();
 }
 
@@ -329,41 +329,143 @@ int32_t WriteWithPowerCut(int failFrom) {
 TEST_F(WriteBack, PowerLossAtAnyStepLeavesOldOrNewDatabase) {
   const std::vector<std::string> oldFamilies = {"Gara", "Myri"};
   const std::vector<std::string> newFamilies = {"Abel", "Gara", "Myri"};
-  int n = 1;
-  for (; n < 60; ++n) {
-    SCOPED_TRACE("power lost at mutating call " + std::to_string(n));
-    UseFolder(MakeTempFolder("cut"));
-    StartWith({{"Myri", 32}, {"Gara", 17}});
-    Append({"Abel", 32});
-    int32_t code = WriteWithPowerCut(n);
-    if (!gCut.fired) {
-      EXPECT_EQ(code, 0);
-      break;
+  // The next start is another process (the temporary file is nobody's it knows), or the
+  // same process reloading (the temporary file is its own).
+  for (bool newProcess : {true, false}) {
+    int n = 1;
+    for (; n < 60; ++n) {
+      SCOPED_TRACE(std::string(newProcess ? "new process" : "same process") + ", power lost at mutating call " +
+                   std::to_string(n));
+      UseFolder(MakeTempFolder("cut"));
+      StartWith({{"Myri", 32}, {"Gara", 17}});
+      Append({"Abel", 32});
+      int32_t code = WriteWithPowerCut(n);
+      if (!gCut.fired) {
+        EXPECT_EQ(code, 0);
+        break;
+      }
+      for (HANDLE h : gCut.leaked) CloseHandle(h);  // the process ends: its handles go
+      if (newProcess) ForgetOwnedTemporary();
+
+      // The next start: nothing in memory, a fresh check of the file.
+      ReloadFromDisk();
+      ASSERT_EQ(CheckDatabase(), 0);
+      std::vector<std::string> found = FamiliesIn(Database.image);
+      if (code == 0)
+        EXPECT_EQ(found, newFamilies);
+      else
+        EXPECT_EQ(found, oldFamilies) << "result " << code;
+      EXPECT_TRUE(code == 0 || code == -11) << code;
+      // The load found a complete database: no backup stays beside it, and a temporary
+      // file only when it may be another process's write-back in progress.
+      EXPECT_FALSE(Exists(backup));
+      if (Exists(temporary)) {
+        EXPECT_TRUE(newProcess);
+        FILETIME tmp = LastWriteTime(temporary), db = LastWriteTime(path);
+        EXPECT_GE(CompareFileTime(&tmp, &db), 0);
+      }
+
+      // And the library carries on: the next write-back succeeds and leaves one clean file.
+      Append({"Zeta", 32});
+      EXPECT_EQ(WriteDatabase(), 0);
+      EXPECT_FALSE(Exists(backup));
+      EXPECT_FALSE(Exists(temporary));
+      ReloadFromDisk();
+      ASSERT_EQ(CheckDatabase(), 0);
+      found.push_back("Zeta");
+      std::sort(found.begin(), found.end());
+      EXPECT_EQ(FamiliesIn(Database.image), found);
     }
-    for (HANDLE h : gCut.leaked) CloseHandle(h);  // the process ends: its handles go
-
-    // The next start: nothing in memory, a fresh check of the file.
-    ReloadFromDisk();
-    ASSERT_EQ(CheckDatabase(), 0);
-    std::vector<std::string> found = FamiliesIn(Database.image);
-    if (code == 0)
-      EXPECT_EQ(found, newFamilies);
-    else
-      EXPECT_EQ(found, oldFamilies) << "result " << code;
-    EXPECT_TRUE(code == 0 || code == -11) << code;
-
-    // And the library carries on: the next write-back succeeds and leaves one clean file.
-    Append({"Zeta", 32});
-    EXPECT_EQ(WriteDatabase(), 0);
-    EXPECT_FALSE(Exists(backup));
-    EXPECT_FALSE(Exists(temporary));
-    ReloadFromDisk();
-    ASSERT_EQ(CheckDatabase(), 0);
-    found.push_back("Zeta");
-    std::sort(found.begin(), found.end());
-    EXPECT_EQ(FamiliesIn(Database.image), found);
+    // Create, one write, flush, close, delete, two renames, delete.
+    EXPECT_GE(n, 9);
+    EXPECT_LT(n, 60);
   }
-  // Create, three writes, flush, close, delete, two renames, delete.
-  EXPECT_GE(n, 11);
-  EXPECT_LT(n, 60);
+}
+
+namespace {
+void SetTime(const std::string& file, const FILETIME& time) { SetLastWriteTime(file, time); }
+FILETIME SecondsFrom(FILETIME t, long long seconds) {
+  ULARGE_INTEGER v;
+  v.LowPart = t.dwLowDateTime;
+  v.HighPart = t.dwHighDateTime;
+  v.QuadPart += seconds * 10000000LL;
+  return FILETIME{v.LowPart, v.HighPart};
+}
+}  // namespace
+
+// What an interrupted write-back of another process left, and what the next load does.
+TEST_F(WriteBack, LoadOfACompleteDatabaseRemovesLeftovers) {
+  struct Case {
+    const char* what;
+    bool backup;
+    long long temporaryAge;  // seconds relative to the database; 0: no temporary file
+    bool temporaryRemoved;
+  };
+  const Case cases[] = {
+      {"stale backup after the swap", true, 0, false},
+      {"temporary file older than the database", false, -60, true},
+      {"temporary file newer: another write-back may be writing it", false, 60, false},
+      {"both, the temporary file older", true, -60, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UseFolder(MakeTempFolder("left"));
+    StartWith({{"Gara", 32}});
+    FILETIME dbTime = LastWriteTime(path);
+    if (c.backup) ASSERT_TRUE(WriteBytes(backup, "old", 3));
+    if (c.temporaryAge) {
+      ASSERT_TRUE(WriteBytes(temporary, "partial", 7));
+      SetTime(temporary, SecondsFrom(dbTime, c.temporaryAge));
+    }
+    ForgetOwnedTemporary();
+    ReloadFromDisk();
+    ASSERT_EQ(CheckDatabase(), 0);
+    EXPECT_FALSE(Exists(backup));
+    if (c.temporaryAge) EXPECT_EQ(Exists(temporary), !c.temporaryRemoved);
+    EXPECT_EQ(FamiliesIn(Database.image), std::vector<std::string>{"Gara"});
+  }
+}
+
+TEST_F(WriteBack, DatabaseDeletedOnPurposeIsNotBroughtBackFromAStaleBackup) {
+  StartWith({{"Gara", 32}});
+  ASSERT_TRUE(WriteBytes(backup, oldFile.data(), oldFile.size()));  // the swap happened, the delete did not
+  ReloadFromDisk();
+  ASSERT_EQ(CheckDatabase(), 0);
+  ASSERT_TRUE(DeleteFileA(path.c_str()));  // the user removes the database
+  ReloadFromDisk();
+  EXPECT_EQ(CheckDatabase(), -5);
+  EXPECT_FALSE(Exists(path));
+}
+
+TEST_F(WriteBack, LeftoversBesideADamagedDatabaseStay) {
+  StartWith({{"Gara", 32}});
+  ASSERT_TRUE(WriteBytes(backup, oldFile.data(), oldFile.size()));
+  ASSERT_TRUE(WriteBytes(temporary, "partial", 7));
+  SetTime(temporary, SecondsFrom(LastWriteTime(path), -60));
+  ASSERT_TRUE(WriteBytes(path, "damaged", 7));
+  ForgetOwnedTemporary();
+  ReloadFromDisk();
+  EXPECT_EQ(CheckDatabase(), -5);
+  EXPECT_TRUE(Exists(backup));  // it may be the only good copy
+  EXPECT_TRUE(Exists(temporary));
+}
+
+namespace {
+BOOL WINAPI FlushFailsAndDeleteIsLost(HANDLE) { return FALSE; }
+BOOL WINAPI DeleteIsLost(LPCSTR) { return FALSE; }
+}  // namespace
+
+TEST_F(WriteBack, ItsOwnTemporaryFileIsRemovedByTheNextLoadOfTheProcess) {
+  StartWith({{"Gara", 32}});
+  Append({"Abel", 32});
+  {
+    SyscallOverride<decltype(Sys.FlushFileBuffers)> flush(Sys.FlushFileBuffers, FlushFailsAndDeleteIsLost);
+    SyscallOverride<decltype(Sys.DeleteFileA)> lost(Sys.DeleteFileA, DeleteIsLost);
+    EXPECT_EQ(WriteDatabase(), -11);
+  }
+  ASSERT_TRUE(Exists(temporary));  // newer than the database, but this process's own
+  ReloadFromDisk();
+  ASSERT_EQ(CheckDatabase(), 0);
+  EXPECT_FALSE(Exists(temporary));
+  EXPECT_EQ(FileText(path), oldFile);
 }

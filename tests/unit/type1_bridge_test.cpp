@@ -41,6 +41,7 @@ TEST(Type1BridgeWithType1Manager, ForwardsArgumentsAndAnswers) {
   EXPECT_EQ(AtmRemoveFont("Gxtype", atm_flags::Italic), -4);
   EXPECT_EQ(AtmBeginFontChange(), 0);
   EXPECT_EQ(AtmEndFontChange(), 0);
+  AtmKeepLoaded();
   EXPECT_EQ(AtmFinish(), 0);
   EXPECT_EQ(Log(),
             "ATMProperlyLoaded\nATMGetVersion\n"
@@ -81,4 +82,27 @@ TEST(Type1Bridge, MissingLibraryAnswersMinusFive) {
   EXPECT_EQ(AtmRemoveFont("Gxtype", 0), -5);
   EXPECT_EQ(AtmBeginFontChange(), -5);
   EXPECT_EQ(AtmEndFontChange(), -5);
+}
+
+namespace {
+int LoadCalls = 0;
+HMODULE WINAPI CountingLoad(LPCSTR name) {
+  ++LoadCalls;
+  return LoadLibraryA(name);
+}
+}  // namespace
+
+// Detach runs under the loader lock: finishing must go through the reference kept since
+// initialisation and load nothing, while the other calls still look their function up.
+TEST(Type1BridgeWithType1Manager, FinishUsesTheKeptReferenceAndLoadsNothing) {
+  StartLog();
+  AtmKeepLoaded();
+  SyscallOverride<decltype(Sys.LoadLibraryA)> counting(Sys.LoadLibraryA, &CountingLoad);
+  EXPECT_EQ(AtmBeginFontChange(), 0);
+  EXPECT_EQ(LoadCalls, 1) << "an ordinary call still loads the library by name";
+  EXPECT_EQ(AtmFinish(), 0);
+  EXPECT_EQ(LoadCalls, 1) << "finishing loaded nothing";
+  EXPECT_EQ(Log(), "ATMBeginFontChange\nATMFinish\n");
+  EXPECT_EQ(AtmFinish(), -5) << "the reference is released once finished";
+  EXPECT_EQ(LoadCalls, 1);
 }

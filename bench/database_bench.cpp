@@ -1,0 +1,269 @@
+// database_bench: the font database through DA3ZOR.dll in the library's own mode, each
+// figure beside its floor (the bare system calls of the same I/O) in the same process.
+//   database_bench RECORDS [ROUNDS]
+// Writes a sorted database of RECORDS faces as the library's own FontData.fdb, loads the
+// library, then, ROUNDS times each, alternating work and floor:
+//   write-back  gxDeletePartialDBFont of one face (the whole file rewritten)
+//               floor: CreateFileA + one WriteFile of as many bytes + FlushFileBuffers + CloseHandle
+//   load        the next export after the file's time changed (gxGetTotalFileSize of no file)
+//               floor: CreateFileA + GetFileSize + one ReadFile of the file + CloseHandle
+//   check       the same export while nothing changed (per call, batches of 200)
+//               floor: FindFirstFileA + FindClose of the database file
+// Prints one line per row:
+//   row <work> <size> <unit> <min> <median> <max> <floor min> <floor median> <floor max> <ratio>
+// (ratio = median / floor median) and "key value" lines. Exit 0 when it ran, 1 when an
+// export failed, 2 on bad usage or a missing library.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "da3zor.h"
+
+namespace {
+
+// FamilyKey as the library computes it, for names of ASCII letters, digits and spaces.
+uint32_t KeyOf(const char* text) {
+  uint32_t sum = 0, m = 6293815u, i = 1;
+  for (const char* p = text; *p; ++p) {
+    char c = (*p >= 'A' && *p <= 'Z') ? char(*p + 32) : *p;
+    sum += uint32_t(int32_t(static_cast<signed char>(c))) * i * m;
+    ++i;
+    m *= 6293815u;
+  }
+  return sum;
+}
+
+std::string FamilyName(uint32_t family) {
+  char name[32];
+  std::snprintf(name, sizeof name, "Bench Family %06u", family);
+  return name;
+}
+
+// Four faces per family (regular, italic, bold, bold italic), in the order the library
+// writes them, with strings of the length real faces have.
+std::vector<uint8_t> DatabaseBytes(uint32_t count) {
+  std::vector<FontRecord> records(count);
+  std::vector<uint8_t> strings(1, 0);
+  static const uint16_t kWeights[] = {400, 400, 700, 700};
+  static const char* const kStyles[] = {"Regular", "Italic", "Bold", "Bold Italic"};
+  for (uint32_t i = 0; i < count; ++i) {
+    FontRecord& r = records[i];
+    std::memset(&r, 0, sizeof r);
+    std::string family = FamilyName(i / 4);
+    uint32_t face = i % 4;
+    r.RecordIndex = static_cast<uint16_t>(i);
+    std::strncpy(r.FamilyName, family.c_str(), sizeof r.FamilyName - 1);
+    r.FormatCode = 32;
+    r.Italic = face & 1;
+    r.Weight = kWeights[face];
+    r.StyleClass = 0x20;
+    r.FamilyKey = KeyOf(family.c_str());
+    std::string names = family + " " + kStyles[face] + "\t" + kStyles[face];
+    std::string path = "C:\\Fonts\\bench" + std::to_string(i) + ".ttf";
+    r.FullNameKey = KeyOf(names.c_str());
+    r.FilePathKey = KeyOf(path.c_str());
+    r.StringOffset = static_cast<uint32_t>(strings.size());
+    r.NamesLength = static_cast<uint8_t>(names.size() + 1);
+    r.PathLength = static_cast<uint8_t>(path.size() + 1);
+    r.VendorIndex = 255;
+    strings.insert(strings.end(), names.c_str(), names.c_str() + names.size() + 1);
+    strings.insert(strings.end(), path.c_str(), path.c_str() + path.size() + 1);
+  }
+  uint32_t recordBytes = count * uint32_t(sizeof(FontRecord));
+  uint32_t header[6] = {0x20000, 24, recordBytes, 24 + recordBytes, uint32_t(strings.size()), 0};
+  std::vector<uint8_t> bytes(reinterpret_cast<uint8_t*>(header), reinterpret_cast<uint8_t*>(header) + 24);
+  const uint8_t* r = reinterpret_cast<const uint8_t*>(records.data());
+  bytes.insert(bytes.end(), r, r + recordBytes);
+  bytes.insert(bytes.end(), strings.begin(), strings.end());
+  return bytes;
+}
+
+bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  bool ok = WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size();
+  return CloseHandle(file) && ok;
+}
+
+uint32_t SizeOf(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  return GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ? data.nFileSizeLow : 0;
+}
+
+LARGE_INTEGER gFrequency;
+double Now() {
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return double(t.QuadPart) / double(gFrequency.QuadPart);
+}
+
+struct Spread {
+  double min, median, max;
+};
+Spread SpreadOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return Spread{v.front(), v[v.size() / 2], v.back()};
+}
+
+void PrintRow(const char* work, uint32_t size, const char* unit, double scale, const std::vector<double>& times,
+              const std::vector<double>& floors) {
+  Spread w = SpreadOf(times), f = SpreadOf(floors);
+  std::printf("row %s %u %s %.3f %.3f %.3f %.3f %.3f %.3f %.2f\n", work, size, unit, w.min * scale,
+              w.median * scale, w.max * scale, f.min * scale, f.median * scale, f.max * scale,
+              f.median > 0 ? w.median / f.median : 0.0);
+}
+
+// Floor of the write-back: the same number of bytes written in one call and flushed.
+double WriteFloor(const std::string& path, const std::vector<uint8_t>& bytes) {
+  double start = Now();
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD written = 0;
+  WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+  FlushFileBuffers(file);
+  CloseHandle(file);
+  double end = Now();
+  DeleteFileA(path.c_str());
+  return end - start;
+}
+
+// Floor of the load: the file's bytes read into a buffer of their own.
+double ReadFloor(const std::string& path) {
+  double start = Now();
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD size = GetFileSize(file, nullptr);
+  uint8_t* buffer = new uint8_t[size ? size : 1];
+  DWORD got = 0;
+  ReadFile(file, buffer, size, &got, nullptr);
+  CloseHandle(file);
+  double end = Now();
+  volatile uint8_t sink = got ? buffer[got - 1] : 0;
+  (void)sink;
+  delete[] buffer;
+  return end - start;
+}
+
+// Moves the file's last-write time by one second, so that the next check reloads it.
+void Touch(const std::string& path, int round) {
+  HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  FILETIME t;
+  GetFileTime(file, nullptr, nullptr, &t);
+  ULARGE_INTEGER v;
+  v.LowPart = t.dwLowDateTime;
+  v.HighPart = t.dwHighDateTime;
+  v.QuadPart += (round % 2 ? -1 : 1) * 10000000LL;
+  t.dwLowDateTime = v.LowPart;
+  t.dwHighDateTime = v.HighPart;
+  SetFileTime(file, nullptr, nullptr, &t);
+  CloseHandle(file);
+}
+
+template <typename Fn>
+Fn Export(HMODULE library, const char* name) {
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3 || std::atoi(argv[1]) < 8) {
+    std::fprintf(stderr, "usage: database_bench RECORDS [ROUNDS]   (RECORDS at least 8)\n");
+    return 2;
+  }
+  uint32_t count = uint32_t(std::atoi(argv[1]));
+  int rounds = argc == 3 ? std::max(3, std::atoi(argv[2])) : 9;
+  if (uint32_t(rounds) > count / 4) rounds = int(count / 4);
+  QueryPerformanceFrequency(&gFrequency);
+
+  char windows[MAX_PATH];
+  GetWindowsDirectoryA(windows, sizeof windows);
+  std::string folder = windows;
+  if (folder.back() != '\\') folder += '\\';
+  std::string database = folder + "FontData.fdb", floorFile = folder + "FloorBench.tmp";
+  if (!WriteWhole(database, DatabaseBytes(count))) {
+    std::fprintf(stderr, "database_bench: cannot write %s\n", database.c_str());
+    return 2;
+  }
+
+  HMODULE library = LoadLibraryA("DA3ZOR.dll");
+  if (!library) {
+    std::fprintf(stderr, "database_bench: cannot load DA3ZOR.dll (error %lu)\n", GetLastError());
+    return 2;
+  }
+  auto deleteFace = Export<gxDeletePartialDBFontFn>(library, "gxDeletePartialDBFont");
+  auto totalSize = Export<gxGetTotalFileSizeFn>(library, "gxGetTotalFileSize");
+  auto capabilities = Export<gxGetCapabilitiesFn>(library, "gxGetCapabilities");
+  if (!deleteFace || !totalSize || !capabilities) {
+    std::fprintf(stderr, "database_bench: DA3ZOR.dll lacks an export\n");
+    return 2;
+  }
+  uint32_t version = 0;
+  if (capabilities(&version) != 2) {
+    std::fprintf(stderr, "database_bench: the library does not run in its own mode\n");
+    return 2;
+  }
+  uint32_t total = 0;
+  if (totalSize("", &total) != 0) {
+    std::fprintf(stderr, "database_bench: the database does not load\n");
+    return 1;
+  }
+
+  std::vector<double> work, floors;
+  // Write-back: each round deletes the regular face of another family.
+  for (int r = 0; r < rounds; ++r) {
+    std::vector<uint8_t> same(SizeOf(database), 0x5A);
+    floors.push_back(WriteFloor(floorFile, same));
+    std::string family = FamilyName(uint32_t(r) * (count / 4 / uint32_t(rounds)));
+    double start = Now();
+    int32_t code = deleteFace(family.c_str(), 255, 400, 0);
+    work.push_back(Now() - start);
+    if (code != 0) {
+      std::fprintf(stderr, "database_bench: gxDeletePartialDBFont answered %d\n", code);
+      return 1;
+    }
+  }
+  PrintRow("write-back", count, "ms", 1e3, work, floors);
+
+  work.clear();
+  floors.clear();
+  for (int r = 0; r < rounds; ++r) {
+    Touch(database, r);
+    floors.push_back(ReadFloor(database));
+    double start = Now();
+    int32_t code = totalSize("", &total);
+    work.push_back(Now() - start);
+    if (code != 0) {
+      std::fprintf(stderr, "database_bench: the reload answered %d\n", code);
+      return 1;
+    }
+  }
+  PrintRow("load", count, "ms", 1e3, work, floors);
+
+  work.clear();
+  floors.clear();
+  const int kBatch = 200;
+  for (int r = 0; r < rounds; ++r) {
+    double start = Now();
+    for (int i = 0; i < kBatch; ++i) {
+      WIN32_FIND_DATAA entry;
+      HANDLE find = FindFirstFileA(database.c_str(), &entry);
+      if (find != INVALID_HANDLE_VALUE) FindClose(find);
+    }
+    floors.push_back((Now() - start) / kBatch);
+    start = Now();
+    for (int i = 0; i < kBatch; ++i) totalSize("", &total);
+    work.push_back((Now() - start) / kBatch);
+  }
+  PrintRow("check", count, "us", 1e6, work, floors);
+  std::printf("records %u\nrounds %d\nfile_bytes %u\n", count, rounds, SizeOf(database));
+  FreeLibrary(library);
+  return 0;
+}

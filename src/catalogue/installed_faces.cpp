@@ -1,0 +1,136 @@
+#include "catalogue/installed_faces.h"
+
+#include <cstring>
+#include <string>
+
+#include "base/path.h"
+#include "base/text.h"
+#include "catalogue/installed_state.h"
+#include "catalogue/refused_files.h"
+#include "db/enter_record.h"
+#include "db/font_database.h"
+#include "db/indexed_lookups.h"
+#include "fontfile/installed_files.h"
+#include "fontfile/truetype_file.h"
+#include "fontfile/type1_file.h"
+#include "sys/syscalls.h"
+#include "sys/type1_bridge.h"
+
+namespace {
+constexpr uint32_t kNtmPsOpenType = 0x20000;
+constexpr uint32_t kNtmTtOpenType = 0x40000;
+constexpr unsigned kBoldAbove = 550;
+
+template <size_t N>
+std::string FieldText(const BYTE (&field)[N]) {
+  const char* text = reinterpret_cast<const char*>(field);
+  return std::string(text, FieldLength(text, N));
+}
+template <size_t N>
+std::string FieldText(const char (&field)[N]) {
+  return std::string(field, FieldLength(field, N));
+}
+
+// Reads the face's files unless they were refused before and have not changed since;
+// a refusal is remembered.
+template <typename Read>
+bool ReadUnlessRefused(FontFileRecord* record, Read&& read) {
+  const char* paths[2] = {record->FilePath, record->OutlinePath};
+  std::string key = std::string(record->FilePath) + '\n' + record->OutlinePath;
+  for (char& c : key) c = static_cast<char>(AsciiLower(c));
+  FileIdentity identity = IdentifyFiles(paths, 2);
+  if (WasRefused(key, identity)) return false;
+  if (read(record)) return true;
+  RememberRefused(key, identity);
+  return false;
+}
+
+// Marks and counts the record that entering stored.
+void CountEntered(const FontFileRecord& entered, uint8_t formatCode) {
+  FontRecord* stored = RecordAt(entered.Record.RecordIndex);
+  if (!stored) return;
+  MarkListedFace(stored);
+  if (formatCode) stored->FormatCode = formatCode;
+  stored->Flags &= uint8_t(~record_flags::Discarded);
+  ++Refresh.ChangeCount;
+}
+
+// The registered file of a TrueType face: the Fonts key, else the profile's [fonts].
+bool RegisteredFile(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, char* path) {
+  const std::string full = FieldText(face->elfFullName), family = FieldText(face->elfLogFont.lfFaceName),
+                    style = FieldText(face->elfStyle);
+  uint32_t size = kMaxPath;
+  if (FindFontsEntry(full.c_str(), family.c_str(), style.c_str(), path, &size, ntmFlags)) return true;
+  const std::string key = full + " (TrueType)";
+  path[0] = 0;
+  Sys.GetProfileStringA("fonts", key.c_str(), "", path, kMaxPath);
+  path[kMaxPath - 1] = 0;
+  return path[0] != 0;
+}
+}  // namespace
+
+void EnterType1Face(const ENUMLOGFONTEXA* face) {
+  const LOGFONTA& lf = face->elfLogFont;
+  FontFileRecord record = {};
+  FontRecord& r = record.Record;
+  CopyText(r.FamilyName, lf.lfFaceName, FieldLength(lf.lfFaceName, sizeof r.FamilyName - 1));
+  r.Weight = static_cast<uint16_t>(lf.lfWeight);
+  r.Italic = lf.lfItalic ? 1 : 0;
+
+  AtmFaceQuery query = {};
+  std::memcpy(query.FaceName, r.FamilyName, sizeof query.FaceName);
+  if (r.Weight > kBoldAbove) query.Style |= atm_flags::Bold;
+  if (r.Italic) query.Style |= atm_flags::Italic;
+  AtmPathAnswer answer = {};
+  if (AtmGetFontPaths(&query, &answer) != 0) return;
+  for (char* p : answer.Paths) p[sizeof answer.Paths[0] - 1] = 0;
+  const char* outline = answer.Paths[0];
+  const char* metrics = answer.Paths[1];
+  const char* companion = answer.Paths[2];
+  if (!outline[0]) return;
+
+  std::memcpy(record.OutlinePath, outline, kMaxPath);
+  if (metrics[0]) {
+    std::memcpy(record.FilePath, metrics, kMaxPath);
+    r.FormatCode = format_code::Type1;
+  }
+  if (companion[0]) {
+    std::memcpy(record.MultipleMasterPath, companion, kMaxPath);
+    r.FormatCode = metrics[0] ? format_code::Type1Pss : format_code::Type1MultipleMaster;
+    if (!record.FilePath[0]) {
+      // The metrics file lies beside the multiple-master file.
+      const char* dot = std::strrchr(companion, '.');
+      if (!dot) return;
+      std::string pfm = std::string(companion, size_t(dot - companion)) + ".pfm";
+      if (pfm.size() >= kMaxPath) return;
+      std::memcpy(record.FilePath, pfm.c_str(), pfm.size() + 1);
+    }
+  }
+  if (!ReadUnlessRefused(&record, ReadType1Metrics)) return;
+  if (EnterFontRecord(&record) != result::Ok) return;
+  CountEntered(record, 0);
+}
+
+void EnterTrueTypeFace(const ENUMLOGFONTEXA* face, uint32_t ntmFlags) {
+  char path[kMaxPath] = {0};
+  if (!RegisteredFile(face, ntmFlags, path)) return;
+  // A stub is known by its extension: a folder whose name holds ".fot" is no stub.
+  if (HasExtension(path, ".FOT") && !FollowFotStub(path)) return;
+  if (!ResolveBareFileName(path)) return;
+  if (ContainsText(path, "MARLETT.TTF") >= 0) return;  // the system's own symbol font
+
+  // The same file registered under another name: only its installed state changes.
+  if (FontRecord* known = IndexedFindByFilePath(FamilyKey(path))) {
+    known->Installed = 1;
+    return;
+  }
+
+  FontFileRecord record = {};
+  std::memcpy(record.FilePath, path, kMaxPath);
+  if (!ReadUnlessRefused(&record, ReadTrueTypeFile)) return;
+  if (EnterFontRecord(&record) != result::Ok) return;
+  uint8_t formatCode = (ntmFlags & kNtmPsOpenType)   ? format_code::OpenTypePS
+                       : (ntmFlags & kNtmTtOpenType) ? format_code::OpenTypeTT
+                                                     : 0;
+  CountEntered(record, formatCode);
+}

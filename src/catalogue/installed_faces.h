@@ -1,0 +1,12 @@
+// Entering the faces Windows lists that the database lacks: Type 1 faces located
+// through the Type 1 font manager, TrueType and OpenType faces through the registry's
+// list of installed fonts, the profile's [fonts] section, ".FOT" stubs, the Fonts
+// folder and the search path. Called by the refresh after its recognition step found
+// no record; each counts what it entered in Refresh.ChangeCount.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+
+void EnterType1Face(const ENUMLOGFONTEXA* face);
+void EnterTrueTypeFace(const ENUMLOGFONTEXA* face, uint32_t ntmFlags);

@@ -1,0 +1,149 @@
+#include "fontfile/installed_files.h"
+
+#include <cstring>
+#include <string>
+
+#include "base/fault.h"
+#include "base/path.h"
+#include "base/text.h"
+#include "da3zor.h"
+#include "sys/files.h"
+#include "sys/system_fonts.h"
+
+namespace {
+constexpr uint32_t kStubPathOffset = 1024;  // where a ".FOT" stub keeps the TrueType path
+const HKEY kFontsRoots[] = {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER};
+
+// A text of a fixed field of an ENUMLOGFONTEXA, never read past the field.
+template <size_t N>
+std::string FieldText(const BYTE (&field)[N]) {
+  const char* text = reinterpret_cast<const char*>(field);
+  return std::string(text, FieldLength(text, N));
+}
+template <size_t N>
+std::string FieldText(const char (&field)[N]) {
+  return std::string(field, FieldLength(field, N));
+}
+
+// Reads one value of an open key as text into out. A value that is empty, or that does
+// not fit out together with its NUL, counts as absent.
+bool QueryFontsValue(HKEY key, const std::string& name, char* out, uint32_t* size) {
+  if (*size < 2) return false;
+  std::string value(*size, '\0');
+  DWORD got = *size;
+  if (Sys.RegQueryValueExA(key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&value[0]), &got) !=
+      ERROR_SUCCESS)
+    return false;
+  if (got > *size) got = *size;
+  size_t n = FieldLength(value.data(), got);
+  if (n == 0 || n + 1 > *size) return false;
+  std::memcpy(out, value.data(), n);
+  out[n] = 0;
+  *size = static_cast<uint32_t>(n + 1);
+  return true;
+}
+
+bool CopyPath(char* out, const char* path) {
+  size_t n = strnlen(path, kMaxPath);
+  if (n >= kMaxPath) return false;
+  std::memcpy(out, path, n + 1);
+  return true;
+}
+
+// The Fonts folder's file of that name, or what the search path finds, into out.
+bool LocateByName(const char* nameAndExtension, char* out) {
+  if (!*nameAndExtension) return false;
+  char candidate[kMaxPath];
+  if (JoinPath(candidate, FontPlaces.FontsFolder.c_str(), nameAndExtension) && FileExists(candidate))
+    return CopyPath(out, candidate);
+  char found[kMaxPath] = {0};
+  DWORD n = Sys.SearchPathA(nullptr, nameAndExtension, nullptr, sizeof found, found, nullptr);
+  if (n == 0 || n >= sizeof found) return false;
+  return CopyPath(out, found);
+}
+
+// The name and extension of path, when it splits.
+bool NameOf(const char* path, char* out) {
+  PathParts parts;
+  return SplitPath(path, &parts) && JoinPath(out, parts.name, parts.extension);
+}
+
+UniqueFile OpenStub(const char* path) {
+  UniqueFile file = OpenForReading(path);
+  if (file) return file;
+  char name[kMaxPath], elsewhere[kMaxPath];
+  if (!NameOf(path, name) || !LocateByName(name, elsewhere)) return UniqueFile();
+  return OpenForReading(elsewhere);
+}
+}  // namespace
+
+bool FindFontsEntry(const char* fullName, const char* familyName, const char* styleName, char* out,
+                    uint32_t* size, uint32_t flags) {
+  const char* suffix = (flags & kPsOpenTypeFlag) ? "(OpenType)" : "(TrueType)";
+  const std::string names[2] = {std::string(fullName) + " " + suffix,
+                                std::string(familyName) + " " + styleName + " " + suffix};
+  const uint32_t room = *size;
+  for (HKEY root : kFontsRoots) {
+    UniqueKey key;
+    if (Sys.RegOpenKeyExA(root, FontPlaces.FontsRegistryKey.c_str(), 0, KEY_QUERY_VALUE, key.Put()) !=
+        ERROR_SUCCESS)
+      continue;
+    for (const std::string& name : names) {
+      if (room) out[0] = 0;
+      uint32_t got = room;
+      if (QueryFontsValue(key.Get(), name, out, &got)) {
+        *size = got;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool FollowFotStub(char* path) {
+  UniqueFile stub = OpenStub(path);
+  if (!stub) return false;
+  const HANDLE handle = stub.Get();
+  uint32_t fileSize = 0;
+  if (!FileSizeOf(handle, &fileSize)) return false;
+  ByteSource source = FileByteSource(&handle, fileSize);
+  char target[kMaxPath];
+  if (!ReadExactly(source, kStubPathOffset, target, sizeof target)) return false;
+  // A stub whose 260 path bytes hold no NUL names no usable file.
+  if (!std::memchr(target, 0, sizeof target)) return false;
+  std::memcpy(path, target, sizeof target);
+  return true;
+}
+
+bool ResolveBareFileName(char* path) {
+  PathParts parts;
+  if (!SplitPath(path, &parts)) return false;
+  if (parts.folder[0]) return true;
+  char name[kMaxPath];
+  if (!JoinPath(name, parts.name, parts.extension)) return false;
+  return LocateByName(name, path);
+}
+
+int32_t ResolveTrueTypeFile(const ENUMLOGFONTEXA* font, char* dest) {
+  return Guarded<int32_t>(result::Fault, [&]() -> int32_t {
+    const std::string full = FieldText(font->elfFullName), face = FieldText(font->elfLogFont.lfFaceName),
+                      style = FieldText(font->elfStyle);
+    char path[kMaxPath] = {0};
+    uint32_t size = sizeof path;
+    if (!FindFontsEntry(full.c_str(), face.c_str(), style.c_str(), path, &size, 0)) {
+      size = sizeof path;
+      if (!FindFontsEntry(full.c_str(), face.c_str(), style.c_str(), path, &size, kPsOpenTypeFlag))
+        return result::FileNotFound;
+    }
+    if (HasExtension(path, ".FOT") && !FollowFotStub(path)) return result::FileNotFound;
+    PathParts parts;
+    if (!SplitPath(path, &parts)) return result::FileNotFound;
+    if (parts.folder[0]) {
+      if (!FileExists(path)) return result::FileNotFound;
+    } else if (!ResolveBareFileName(path)) {
+      return result::FileNotFound;
+    }
+    CopyText(dest, path, kMaxPath - 1);
+    return result::Ok;
+  });
+}

@@ -1,0 +1,188 @@
+#include "install/add_files.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/fault.h"
+#include "base/path.h"
+#include "db/enter_record.h"
+#include "db/font_database.h"
+#include "fontfile/file_sizes.h"
+#include "fontfile/installed_files.h"
+#include "fontfile/locator.h"
+#include "sys/files.h"
+#include "fontfile/truetype_file.h"
+#include "fontfile/type1_file.h"
+#include "install/face_listed.h"
+#include "install/record_text.h"
+#include "install/truetype_faces.h"
+#include "install/type1_faces.h"
+#include "fontfile/locator.h"
+#include "sys/files.h"
+
+namespace {
+bool IsFolder(const std::string& path) {
+  DWORD attributes = Sys.GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The full path of a file, letter case folded as the system folds it; empty when it
+// cannot be made.
+std::string FoldedFullPath(const char* path) {
+  char full[kMaxPath];
+  DWORD n = Sys.GetFullPathNameA(path, sizeof full, full, nullptr);
+  if (n == 0 || n >= sizeof full) return std::string();
+  SystemCodec().lowerInPlace(full, n);
+  return std::string(full, n);
+}
+
+bool SameFile(const char* a, const char* b) {
+  std::string fa = FoldedFullPath(a);
+  return !fa.empty() && fa == FoldedFullPath(b);
+}
+
+// Copies the file path names into folder (ending in a backslash) and points path at the
+// copy. A file that stands at its target already is left alone.
+bool CopyInto(const char* folder, char* path) {
+  PathParts parts;
+  char target[kMaxPath];
+  if (!path[0] || !SplitPath(path, &parts) || !JoinPath(target, folder, parts.name, parts.extension)) return false;
+  if (!SameFile(path, target) && !Sys.CopyFileA(path, target, FALSE)) return false;
+  std::memcpy(path, target, sizeof target);
+  return true;
+}
+
+bool ReadFont(FontFileRecord* record) {
+  uint8_t code = record->Record.FormatCode;
+  if (IsType1Code(code)) return ReadType1Metrics(record);
+  return ReadTrueTypeFile(record);
+}
+
+// The work of one path after it was identified (and copied): read, enter, install.
+int32_t ReadEnterInstall(FontFileRecord* record, uint32_t install, uint32_t enter) {
+  uint8_t code = record->Record.FormatCode;
+  if (!IsType1Code(code) && !IsTrueTypeCode(code)) return result::NotAFontFile;
+  if (!ReadFont(record)) return result::UnreadableFont;
+  int32_t r = result::Ok;
+  if (enter) r = EnterFontRecord(record);
+  if (r == 0 && install) r = InstallAddedFace(record);
+  return r;
+}
+
+// Appends the trailing backslash to the caller's destination buffer, as callers expect to
+// see it afterwards, when it still fits the 260 characters.
+void AddTrailingBackslashInPlace(char* destination) {
+  size_t n = strnlen(destination, kMaxPath);
+  if (n == 0 || n >= kMaxPath - 1 || destination[n - 1] == '\\') return;
+  destination[n] = '\\';
+  destination[n + 1] = 0;
+}
+}  // namespace
+
+bool EnsureFolder(const char* folder) {
+  return Guarded(false, [&] {
+    std::string path = folder;
+    if (path.size() > 3 && path.back() == '\\') path.pop_back();
+    if (IsFolder(path)) return true;
+    // A network path keeps its leading backslashes; the pieces are the rest.
+    size_t lead = path.find_first_not_of('\\');
+    if (lead == std::string::npos) return false;
+    std::vector<std::string> pieces;
+    for (size_t at = lead; at < path.size();) {
+      size_t end = path.find('\\', at);
+      if (end == std::string::npos) end = path.size();
+      if (end > at) pieces.push_back(path.substr(at, end - at));
+      at = end + 1;
+    }
+    if (pieces.empty()) return false;
+    std::string prefix = path.substr(0, lead) + pieces[0];
+    size_t next = 1;
+    if (pieces.size() > 1) prefix += "\\" + pieces[next++];
+    for (;;) {
+      if (!IsFolder(prefix)) {
+        // Missing, or a file of that name in the way: either way it must become a folder.
+        if (!Sys.CreateDirectoryA(prefix.c_str(), nullptr) && !IsFolder(prefix)) return false;
+        if (!IsFolder(prefix)) return false;
+      }
+      if (next >= pieces.size()) return true;
+      prefix += "\\" + pieces[next++];
+    }
+  });
+}
+
+int32_t CopyFontFiles(const char* folder, FontFileRecord* record) {
+  return Guarded<int32_t>(result::Fault, [&]() -> int32_t {
+    char target[kMaxPath];
+    CopyText(target, folder, kMaxPath - 1);
+    AddTrailingBackslash(target);
+    if (!CopyInto(target, record->FilePath)) return result::CopyFailed;
+    uint8_t code = record->Record.FormatCode;
+    if (code & format_code::Type1Group) {
+      if (!CopyInto(target, record->OutlinePath)) return result::CopyFailed;
+      // Both files now lie in one folder.
+      record->Record.Flags &= uint8_t(~record_flags::OutlineInParentFolder);
+    }
+    if (code == format_code::Type1MultipleMaster && !CopyInto(target, record->MultipleMasterPath))
+      return result::CopyFailed;
+    return result::Ok;
+  });
+}
+
+int32_t InstallAddedFace(FontFileRecord* record) {
+  return Guarded<int32_t>(result::Fault, [&]() -> int32_t {
+    const FontRecord& r = record->Record;
+    bool trueType = IsTrueTypeCode(r.FormatCode);
+    std::string family = FamilyOf(r);
+    if (IsFaceListed(family.c_str(), r.Weight, r.Italic, r.FormatCode)) {
+      // The face it replaces: found by its names, not by a file.
+      FontFileRecord old;
+      std::memset(&old, 0, sizeof old);
+      std::memcpy(old.Record.FamilyName, r.FamilyName, sizeof old.Record.FamilyName);
+      std::memcpy(old.FullName, record->FullName, sizeof old.FullName);
+      old.Record.Weight = r.Weight;
+      old.Record.Italic = r.Italic;
+      old.Record.FormatCode = r.FormatCode;
+      if (trueType) {
+        std::memcpy(old.StyleName, record->StyleName, sizeof old.StyleName);
+        std::string full = FullNameOf(old), style = StyleNameOf(old);
+        uint32_t size = kMaxPath;
+        if (FindFontsEntry(full.c_str(), family.c_str(), style.c_str(), old.FilePath, &size, r.FormatCode))
+          RemoveTrueTypeFace(&old, 0);
+      } else {
+        RemoveType1Face(&old, 0);
+      }
+    }
+    return trueType ? InstallTrueTypeFace(record, 0, nullptr) : InstallType1Face(record, 0, nullptr);
+  });
+}
+
+int32_t AddFontFiles(const char* pathList, char* destination, uint32_t install, uint32_t enter,
+                     ProgressCallback progress, uint32_t value) {
+  return Guarded<int32_t>(result::Fault, [&]() -> int32_t {
+    char folder[kMaxPath] = {0};
+    if (destination) {
+      AddTrailingBackslashInPlace(destination);
+      CopyText(folder, destination, kMaxPath - 1);
+      if (!EnsureFolder(folder)) return result::CopyFailed;
+    }
+    for (const char* path = pathList; path && *path; path += std::strlen(path) + 1) {
+      uint32_t size = 0;
+      // A fault with one path is that path's result; the others are still handled.
+      int32_t r = Guarded<int32_t>(result::Fault, [&]() -> int32_t {
+        FontFileRecord record;
+        std::memset(&record, 0, sizeof record);
+        int32_t code = IdentifyFontFile(path, &record);
+        if (code == 0 && destination) {
+          code = CopyFontFiles(folder, &record);
+          size = FontFileSetSize(record);
+        }
+        if (code == 0 && (enter || install)) code = ReadEnterInstall(&record, install, enter);
+        return code;
+      });
+      if (progress && progress(path, r, size, value) == 0) return result::AddingStopped;
+    }
+    if (Database.Modified) WriteDatabase();
+    return result::Ok;
+  });
+}

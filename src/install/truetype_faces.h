@@ -1,0 +1,15 @@
+// Installing and removing one TrueType or OpenType face (codes 32, 64, 65, 66).
+#pragma once
+#include <cstdint>
+
+#include "da3zor.h"
+
+// 0 installed or listed already; -106 compressed ".tt_" file; -102 the file is missing;
+// -101 the system refused the font, or a fault; 2 or 5 from the disk prompt. Registers
+// the face under "FullName (TrueType)" unless unregistered is not 0.
+int32_t InstallTrueTypeFace(FontFileRecord* record, uint32_t unregistered, const char* promptText);
+
+// Unloads the face (the registered file when the system had nothing loaded from the
+// record's FilePath, which the working record then names) and, unless unregistered is
+// not 0, deletes its registry value. 0; -106 compressed file; -101 a fault.
+int32_t RemoveTrueTypeFace(FontFileRecord* record, uint32_t unregistered);

@@ -1,0 +1,100 @@
+#include "query/enumerate.h"
+
+#include <cstring>
+
+#include "base/fault.h"
+#include "db/font_database.h"
+#include "query/describe.h"
+#include "sys/type1_bridge.h"
+
+namespace {
+
+constexpr uint8_t kType1Bits = 0x1F;
+
+// Describes record into buffer and hands it to the callback; its answer.
+int32_t Report(int32_t level, FontDescription* buffer, const FontRecord& record, bool liveCheck,
+               EnumCallback callback, uint32_t value) {
+  if (FillFontDescription(level, buffer, &record, liveCheck, nullptr) != result::Ok) RaiseFailure();
+  return callback(buffer, value);
+}
+
+// Calls visit(record) for each record in array order until it answers false. The record
+// is fetched by position at every step: a callback that makes the library reload the
+// database replaces the array, and a held pointer would then point into freed memory.
+template <typename Visit>
+void WalkRecords(Visit&& visit) {
+  for (long i = 0;; ++i) {
+    const FontRecord* record = RecordAt(i);
+    if (!record || !visit(*record)) return;
+  }
+}
+
+}  // namespace
+
+bool IsVisible(const FontRecord& r) {
+  if (r.FamilyKey == 0) return false;
+  bool shelved = (r.Flags & (record_flags::Discarded | record_flags::Hidden)) != 0;
+  return !shelved || r.Installed == 1;
+}
+
+bool IsLookupCandidate(const FontRecord& r) {
+  return (r.Flags & (record_flags::Discarded | record_flags::Hidden)) == 0;
+}
+
+int32_t EnumerateFaces(int32_t level, uint32_t formatMask, EnumCallback callback, uint32_t value,
+                       RefreshFn refresh) {
+  return Guarded<int32_t>(result::Fault, [&]() -> int32_t {
+    if (refresh) refresh();
+    if (!callback) return 0;
+    uint32_t mask = formatMask & 0xFF;
+    FontDescription buffer;
+    std::memset(&buffer, 0, sizeof buffer);
+    int32_t answer = 0;
+    WalkRecords([&](const FontRecord& r) {
+      if (!IsVisible(r) || !FormatMatches(r.FormatCode, mask)) return true;
+      answer = Report(level, &buffer, r, false, callback, value);
+      return answer != 0;
+    });
+    return answer;
+  });
+}
+
+int32_t EnumerateFamilies(const char* familyName, int32_t level, uint32_t formatMask, EnumCallback callback,
+                          uint32_t value, RefreshFn refresh) {
+  return Guarded<int32_t>(result::Fault, [&]() -> int32_t {
+    uint32_t mask = formatMask & 0xFF;
+    if (!Type1Manager.Present) mask &= ~uint32_t(kType1Bits);
+    FontDescription buffer;
+    std::memset(&buffer, 0, sizeof buffer);
+    int32_t answer = 0;
+    if (familyName) {
+      // The empty name has key 0, the mark of deleted records: it names no family.
+      uint32_t key = FamilyKey(familyName);
+      if (key == 0 || !callback) return 0;
+      WalkRecords([&](const FontRecord& r) {
+        if (r.FamilyKey != key || !IsVisible(r) || !FormatMatches(r.FormatCode, mask)) return true;
+        answer = Report(level, &buffer, r, true, callback, value);
+        return answer != 0;
+      });
+      return answer;
+    }
+    if (refresh) refresh();
+    if (!callback) return 0;
+    // Records are sorted by family and format at every write-back, so a run of adjacent
+    // records is one family in one format; records appended since may start a run again.
+    bool havePrevious = false;
+    uint32_t previousKey = 0;
+    uint8_t previousFormat = 0;
+    WalkRecords([&](const FontRecord& r) {
+      if (!IsVisible(r)) return true;
+      if (havePrevious && r.FamilyKey == previousKey && r.FormatCode == previousFormat) return true;
+      havePrevious = true;
+      previousKey = r.FamilyKey;
+      previousFormat = r.FormatCode;
+      if (!FormatMatches(r.FormatCode, mask)) return true;
+      answer = Report(level, &buffer, r, false, callback, value);
+      return answer != 0;
+    });
+    return answer;
+  });
+}

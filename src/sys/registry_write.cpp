@@ -1,0 +1,19 @@
+#include "sys/registry_write.h"
+
+#include <cstring>
+
+#include "sys/handles.h"
+
+bool WriteRegistryText(HKEY root, const char* keyName, const char* valueName, const char* text) {
+  UniqueKey key;
+  if (Sys.RegOpenKeyExA(root, keyName, 0, KEY_SET_VALUE, key.Put()) != ERROR_SUCCESS) return false;
+  DWORD size = static_cast<DWORD>(std::strlen(text) + 1);
+  return Sys.RegSetValueExA(key.Get(), valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), size) ==
+         ERROR_SUCCESS;
+}
+
+bool DeleteRegistryValue(HKEY root, const char* keyName, const char* valueName) {
+  UniqueKey key;
+  if (Sys.RegOpenKeyExA(root, keyName, 0, KEY_SET_VALUE, key.Put()) != ERROR_SUCCESS) return false;
+  return Sys.RegDeleteValueA(key.Get(), valueName) == ERROR_SUCCESS;
+}

@@ -1,0 +1,224 @@
+// The registry's list of installed fonts (machine, then current user) and the files of
+// installed TrueType fonts: ".FOT" stubs, the Fonts folder, the search path.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+#include "api/library_state.h"
+#include "common/wine_paths.h"
+#include "da3zor.h"
+#include "fontfile/installed_files.h"
+#include "sys/system_fonts.h"
+
+namespace {
+const char* kFontsKey = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
+
+void SetValue(HKEY root, const std::string& name, DWORD type, const void* data, DWORD size) {
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyExA(root, kFontsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExA(key, name.c_str(), 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+void SetText(HKEY root, const std::string& name, const std::string& data) {
+  SetValue(root, name, REG_SZ, data.c_str(), DWORD(data.size() + 1));
+}
+void DeleteFontsKey(HKEY root) { RegDeleteKeyA(root, kFontsKey); }
+
+class InstalledFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetLibraryState();
+    char windows[MAX_PATH];
+    GetWindowsDirectoryA(windows, sizeof windows);
+    FontPlaces.FontsFolder = std::string(windows) + "\\Fonts\\";
+    FontPlaces.FontsRegistryKey = kFontsKey;
+    CreateDirectoryA(FontPlaces.FontsFolder.c_str(), nullptr);
+    // Whatever Wine registered for itself stays out of these cases.
+    DeleteFontsKey(HKEY_LOCAL_MACHINE);
+    DeleteFontsKey(HKEY_CURRENT_USER);
+  }
+};
+
+struct Lookup {
+  bool found;
+  std::string text;
+  uint32_t size;
+};
+Lookup Find(const char* full, const char* family, const char* style, uint32_t flags) {
+  char out[260];
+  std::memset(out, 'x', sizeof out);
+  out[259] = 0;
+  uint32_t size = sizeof out;
+  bool found = FindFontsEntry(full, family, style, out, &size, flags);
+  return Lookup{found, std::string(out), size};
+}
+
+ENUMLOGFONTEXA Face(const char* family, const char* full, const char* style) {
+  ENUMLOGFONTEXA f = {};
+  std::strncpy(f.elfLogFont.lfFaceName, family, LF_FACESIZE - 1);
+  std::strncpy(reinterpret_cast<char*>(f.elfFullName), full, LF_FULLFACESIZE - 1);
+  std::strncpy(reinterpret_cast<char*>(f.elfStyle), style, LF_FACESIZE - 1);
+  return f;
+}
+
+// A ".FOT" stub of size bytes whose path area at byte 1024 holds target and its NUL
+// (as much of it as fits); fill bytes elsewhere are not zero.
+std::string Stub(const std::string& target, size_t size) {
+  std::string bytes(size, '\x7f');
+  std::string area = target + '\0';
+  for (size_t i = 0; i < area.size() && 1024 + i < size; ++i) bytes[1024 + i] = area[i];
+  return bytes;
+}
+void Write(const std::string& path, const std::string& bytes) { ASSERT_TRUE(WriteBytes(path, bytes.data(), bytes.size())) << path; }
+}  // namespace
+
+TEST_F(InstalledFiles, FontsEntryNamesInTheirOrder) {
+  SetText(HKEY_LOCAL_MACHINE, "Gxa Bold (TrueType)", "GXAB.TTF");
+  SetText(HKEY_LOCAL_MACHINE, "Gxa Bold Bold (TrueType)", "FAMILYFORM.TTF");
+  SetText(HKEY_LOCAL_MACHINE, "Gxb Serif Bold Italic (TrueType)", "GXBBI.TTF");
+  SetText(HKEY_LOCAL_MACHINE, "Gxc (OpenType)", "GXC.OTF");
+  SetText(HKEY_LOCAL_MACHINE, "Gxc (TrueType)", "GXC.TTF");
+  SetText(HKEY_LOCAL_MACHINE, "Gxd (TrueType)", "");
+  SetText(HKEY_LOCAL_MACHINE, "Gxd Regular (TrueType)", "GXD.TTF");
+  SetText(HKEY_LOCAL_MACHINE, "Gxe (TrueType)", std::string(300, 'e'));
+  SetText(HKEY_LOCAL_MACHINE, "Gxf (TrueType)", std::string(259, 'f'));
+  SetText(HKEY_LOCAL_MACHINE, "Gxg (TrueType)", std::string(260, 'g'));
+  struct Case {
+    const char *full, *family, *style;
+    uint32_t flags;
+    bool found;
+    std::string text;
+  } cases[] = {
+      {"Gxa Bold", "Gxa", "Bold", 0, true, "GXAB.TTF"},              // full name first
+      {"Gxb Serif BI", "Gxb Serif", "Bold Italic", 0, true, "GXBBI.TTF"},  // family and style
+      {"Gxc", "Gxc", "", 0x20000, true, "GXC.OTF"},                  // the OpenType entry
+      {"Gxc", "Gxc", "", 0x40040, true, "GXC.TTF"},                  // TrueType unless bit 0x20000
+      {"Gxc", "Gxc", "", 17, true, "GXC.TTF"},                       // a format code as flags word
+      {"Gxd", "Gxd", "Regular", 0, true, "GXD.TTF"},                 // an empty value names nothing
+      {"Gxe", "Gxe", "", 0, false, ""},                              // longer than the buffer
+      {"Gxf", "Gxf", "", 0, true, std::string(259, 'f')},            // 259 characters fit
+      {"Gxg", "Gxg", "", 0, false, ""},                              // 260 leave no room for the NUL
+      {"Gxz", "Gxz", "Regular", 0, false, ""},
+      {"Gxb Serif BI", "Gxb Serif", "Bold Italic", 0x20000, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.full);
+    Lookup got = Find(c.full, c.family, c.style, c.flags);
+    EXPECT_EQ(got.found, c.found);
+    if (!c.found) continue;
+    EXPECT_EQ(got.text, c.text);
+    EXPECT_EQ(got.size, c.text.size() + 1) << "the size receives the bytes stored with the NUL";
+  }
+}
+
+TEST_F(InstalledFiles, PerUserFontsOnlyWhenTheMachineHasNoValue) {
+  SetText(HKEY_CURRENT_USER, "Gxu Regular (TrueType)", "C:\\Users\\me\\Fonts\\GXU.TTF");
+  SetText(HKEY_CURRENT_USER, "Gxv Light (TrueType)", "C:\\Users\\me\\Fonts\\GXV-USER.TTF");
+  SetText(HKEY_CURRENT_USER, "Gxw (TrueType)", "C:\\Users\\me\\Fonts\\GXW-FULL.TTF");
+  // The machine's family-and-style form wins over the user's full-name form.
+  SetText(HKEY_LOCAL_MACHINE, "Gxv Light (TrueType)", "GXV.TTF");
+  SetText(HKEY_LOCAL_MACHINE, "Gxw Regular (TrueType)", "GXW.TTF");
+  EXPECT_EQ(Find("Gxu Regular", "Gxu", "Regular", 0).text, "C:\\Users\\me\\Fonts\\GXU.TTF");
+  EXPECT_EQ(Find("Gxv Light", "Gxv", "Light", 0).text, "GXV.TTF");
+  EXPECT_EQ(Find("Gxw", "Gxw", "Regular", 0).text, "GXW.TTF");
+  EXPECT_FALSE(Find("Gxu Regular", "Gxu", "Regular", 0x20000).found);
+  // Without the machine's key at all, the user's key still answers.
+  DeleteFontsKey(HKEY_LOCAL_MACHINE);
+  EXPECT_EQ(Find("Gxw", "Gxw", "Regular", 0).text, "C:\\Users\\me\\Fonts\\GXW-FULL.TTF");
+}
+
+TEST_F(InstalledFiles, MissingKeysLeaveTheOutputAlone) {
+  Lookup got = Find("Gxa", "Gxa", "Regular", 0);
+  EXPECT_FALSE(got.found);
+  EXPECT_EQ(got.text, std::string(259, 'x'));
+  EXPECT_EQ(got.size, 260u);
+}
+
+TEST_F(InstalledFiles, ValuesThatAreNotTextStayInsideTheBuffer) {
+  const uint32_t number = 0x41;  // "A" when read as bytes
+  SetValue(HKEY_LOCAL_MACHINE, "Gxn (TrueType)", REG_DWORD, &number, sizeof number);
+  std::string noNul(100, 'b');
+  SetValue(HKEY_LOCAL_MACHINE, "Gxb (TrueType)", REG_BINARY, noNul.data(), DWORD(noNul.size()));
+  for (const char* name : {"Gxn", "Gxb"}) {
+    Lookup got = Find(name, name, "", 0);
+    ASSERT_TRUE(got.found) << name;
+    EXPECT_EQ(got.size, got.text.size() + 1) << name;
+  }
+  EXPECT_EQ(Find("Gxb", "Gxb", "", 0).text, noNul);
+}
+
+TEST_F(InstalledFiles, ResolvesRegisteredFiles) {
+  const std::string fonts = FontPlaces.FontsFolder;
+  const std::string apps = MakeTempFolder("apps");
+  Write(fonts + "GXBARE.TTF", "bare");
+  Write(apps + "\\GXSTUB.TTF", "target");
+  Write(apps + "\\GXSTUB.FOT", Stub(apps + "\\GXSTUB.TTF", 1400));
+  Write(apps + "\\GXGONE.FOT", Stub(apps + "\\GXMISSING.TTF", 1400));
+  Write(fonts + "GXMOVED.FOT", Stub("GXBARE.TTF", 1284));
+  Write(fonts + "GXSHORT.FOT", Stub(apps + "\\GXSTUB.TTF", 1283));
+  Write(fonts + "GXNONUL.FOT", Stub(std::string(300, 'n'), 1400));
+  Write(fonts + "GXLOWER.fot", Stub(apps + "\\GXSTUB.TTF", 1284));
+  char windows[MAX_PATH];
+  GetWindowsDirectoryA(windows, sizeof windows);
+  Write(std::string(windows) + "\\GXSEARCH.TTF", "searched");
+  SetText(HKEY_LOCAL_MACHINE, "Gx Bare (TrueType)", "GXBARE.TTF");
+  SetText(HKEY_LOCAL_MACHINE, "Gx Stub (TrueType)", apps + "\\GXSTUB.FOT");
+  SetText(HKEY_LOCAL_MACHINE, "Gx Gone (TrueType)", apps + "\\GXGONE.FOT");
+  SetText(HKEY_LOCAL_MACHINE, "Gx Moved (TrueType)", apps + "\\ELSEWHERE\\GXMOVED.FOT");
+  SetText(HKEY_LOCAL_MACHINE, "Gx Short (TrueType)", "GXSHORT.FOT");
+  SetText(HKEY_LOCAL_MACHINE, "Gx NoNul (TrueType)", "GXNONUL.FOT");
+  SetText(HKEY_LOCAL_MACHINE, "Gx Lower (TrueType)", "GXLOWER.fot");
+  SetText(HKEY_LOCAL_MACHINE, "Gx Search (TrueType)", "GXSEARCH.TTF");
+  SetText(HKEY_LOCAL_MACHINE, "Gx Nowhere (TrueType)", "GXNOWHERE.TTF");
+  SetText(HKEY_LOCAL_MACHINE, "Gx Folder (TrueType)", apps + "\\NOFOLDER\\GX.TTF");
+  SetText(HKEY_LOCAL_MACHINE, "Gx OpenOnly (OpenType)", "GXBARE.TTF");
+  struct Case {
+    const char* full;
+    int32_t result;
+    std::string path;
+  } cases[] = {
+      {"Gx Bare", 0, fonts + "GXBARE.TTF"},
+      {"Gx Stub", 0, apps + "\\GXSTUB.TTF"},
+      {"Gx Gone", -8, ""},                      // the stub names a file that is not there
+      {"Gx Moved", 0, fonts + "GXBARE.TTF"},    // stub read from the Fonts folder, bare target
+      {"Gx Short", -8, ""},                     // ends one byte short of 1024 + 260
+      {"Gx NoNul", -8, ""},                     // 260 path bytes without a NUL
+      {"Gx Lower", 0, apps + "\\GXSTUB.TTF"},   // the extension in any letter case
+      {"Gx Search", 0, std::string(windows) + "\\GXSEARCH.TTF"},
+      {"Gx Nowhere", -8, ""},
+      {"Gx Folder", -8, ""},
+      {"Gx OpenOnly", 0, fonts + "GXBARE.TTF"},  // the second lookup asks for the OpenType entry
+      {"Gx Unknown", -8, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.full);
+    ENUMLOGFONTEXA face = Face("Gx", c.full, "Regular");
+    char dest[260] = "untouched";
+    int32_t got = ResolveTrueTypeFile(&face, dest);
+    EXPECT_EQ(got, c.result);
+    if (got == 0) EXPECT_EQ(lstrcmpiA(dest, c.path.c_str()), 0) << dest;
+  }
+  // Every stub was closed again: each one can be deleted now.
+  for (const std::string& stub : {apps + "\\GXSTUB.FOT", apps + "\\GXGONE.FOT", fonts + "GXMOVED.FOT",
+                                  fonts + "GXSHORT.FOT", fonts + "GXNONUL.FOT", fonts + "GXLOWER.fot"})
+    EXPECT_TRUE(DeleteFileA(stub.c_str())) << stub;
+}
+
+TEST_F(InstalledFiles, StubLengthsAroundThePathArea) {
+  const std::string fonts = FontPlaces.FontsFolder;
+  Write(fonts + "GXT.TTF", "target");
+  const std::string target = fonts + "GXT.TTF";
+  for (size_t size : {size_t(0), size_t(1000), size_t(1024), size_t(1024 + target.size() + 1), size_t(1283),
+                      size_t(1284), size_t(1285), size_t(4096)}) {
+    SCOPED_TRACE(size);
+    Write(fonts + "GXT.FOT", Stub(target, size));
+    char path[260];
+    std::strcpy(path, (fonts + "GXT.FOT").c_str());
+    bool followed = FollowFotStub(path);
+    EXPECT_EQ(followed, size >= 1284);
+    if (followed) EXPECT_EQ(std::string(path), target);
+  }
+}

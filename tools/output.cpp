@@ -1,0 +1,184 @@
+// Text conversion, the output of gxfont and its progress bar, and the library.
+#include <cstdio>
+
+#include "client.h"
+
+namespace gxfont {
+
+void Refuse(const std::string& message, int code) { throw CommandError{message, code}; }
+
+std::wstring Utf8ToWide(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(n > 0 ? n : 0, L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], n);
+  return wide;
+}
+
+std::string WideToUtf8(const std::wstring& text) {
+  if (text.empty()) return std::string();
+  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                              nullptr);
+  std::string out(n > 0 ? n : 0, '\0');
+  if (n > 0)
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
+  return out;
+}
+
+std::string AnsiToUtf8(const char* text, size_t size) {
+  size_t length = 0;
+  while (length < size && text[length]) ++length;
+  if (length == 0) return std::string();
+  int n = MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(length), nullptr, 0);
+  std::wstring wide(n > 0 ? n : 0, L'\0');
+  if (n > 0) MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(length), &wide[0], n);
+  return WideToUtf8(wide);
+}
+
+bool Utf8ToAnsiExact(const std::string& text, std::string* ansi) {
+  ansi->clear();
+  std::wstring wide = Utf8ToWide(text);
+  if (wide.empty()) return text.empty();
+  BOOL usedDefault = FALSE;
+  int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), nullptr,
+                              0, nullptr, &usedDefault);
+  if (n <= 0 || usedDefault) return false;
+  ansi->assign(n, '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), &(*ansi)[0], n,
+                      nullptr, &usedDefault);
+  // A code page whose conversion does not report the default character: the round
+  // trip must give the same text back.
+  int m = MultiByteToWideChar(CP_ACP, 0, ansi->data(), n, nullptr, 0);
+  std::wstring back(m > 0 ? m : 0, L'\0');
+  if (m > 0) MultiByteToWideChar(CP_ACP, 0, ansi->data(), n, &back[0], m);
+  return !usedDefault && back == wide;
+}
+
+namespace {
+bool IsConsole(HANDLE handle) {
+  DWORD mode;
+  return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode);
+}
+}  // namespace
+
+Output::Output()
+    : out_(GetStdHandle(STD_OUTPUT_HANDLE)),
+      err_(GetStdHandle(STD_ERROR_HANDLE)),
+      stdoutConsole_(IsConsole(out_)),
+      stderrConsole_(IsConsole(err_)) {}
+
+Output& Out() {
+  static Output output;
+  return output;
+}
+
+void Output::Write(HANDLE handle, bool console, const std::string& utf8) {
+  if (console) {
+    std::wstring wide = Utf8ToWide(utf8);
+    DWORD written;
+    WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    return;
+  }
+  DWORD written;
+  const char* p = utf8.data();
+  size_t left = utf8.size();
+  while (left > 0) {
+    if (!WriteFile(handle, p, static_cast<DWORD>(left), &written, nullptr) || written == 0) return;
+    p += written;
+    left -= written;
+  }
+}
+
+void Output::ClearProgress() {
+  if (!progressShown_) return;
+  Write(err_, stderrConsole_, "\r" + std::string(ConsoleWidth() - 1, ' ') + "\r");
+  progressShown_ = false;
+}
+
+void Output::Line(const std::string& utf8) {
+  if (stdoutConsole_) ClearProgress();
+  Write(out_, stdoutConsole_, utf8 + "\n");
+}
+
+void Output::JsonLine(const Json& value) {
+  Line(value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
+void Output::Error(const std::string& utf8) {
+  ClearProgress();
+  Write(err_, stderrConsole_, "gxfont: " + utf8 + "\n");
+}
+
+void Output::Progress(const std::string& utf8) {
+  if (!stderrConsole_) return;
+  std::wstring wide = Utf8ToWide(utf8);
+  size_t width = static_cast<size_t>(ConsoleWidth() - 1);
+  if (wide.size() > width) wide.resize(width);
+  wide.append(width - wide.size(), L' ');
+  Write(err_, true, "\r" + WideToUtf8(wide));
+  progressShown_ = true;
+}
+
+void Output::EndProgress() { ClearProgress(); }
+
+int Output::ConsoleWidth() const {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (GetConsoleScreenBufferInfo(err_, &info)) {
+    int width = info.srWindow.Right - info.srWindow.Left + 1;
+    if (width >= 20) return width;
+  }
+  return 80;
+}
+
+ProgressBar::ProgressBar(size_t total, bool wanted)
+    : total_(total), active_(wanted && total >= kManyFiles && Out().StderrIsConsole()) {}
+
+ProgressBar::~ProgressBar() {
+  if (active_) Out().EndProgress();
+}
+
+void ProgressBar::Update(size_t done, uint64_t bytes, const std::string& current, size_t failures) {
+  if (!active_) return;
+  DWORD now = GetTickCount();
+  if (done < total_ && now - lastDraw_ < 50) return;  // a redraw per file would slow a fast run
+  lastDraw_ = now;
+  const int barWidth = 24;
+  int filled = total_ ? static_cast<int>(done * barWidth / total_) : barWidth;
+  std::string bar = "[" + std::string(filled, '#') + std::string(barWidth - filled, '.') + "] ";
+  std::string text = bar + std::to_string(done) + "/" + std::to_string(total_) + " files";
+  if (bytes) text += ", " + HumanSize(bytes);
+  if (failures) text += ", " + std::to_string(failures) + " failed";
+  size_t slash = current.find_last_of("\\/");
+  text += "  " + (slash == std::string::npos ? current : current.substr(slash + 1));
+  Out().Progress(text);
+}
+
+HMODULE LibraryModule() {
+  static HMODULE module = [] {
+    // The DLL beside the program, never one found along the search path.
+    wchar_t self[MAX_PATH * 2];
+    DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH * 2);
+    std::wstring path(self, n);
+    size_t slash = path.find_last_of(L"\\/");
+    path = (slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1)) + L"DA3ZOR.dll";
+    HMODULE m = LoadLibraryW(path.c_str());
+    if (!m) {
+      DWORD error = GetLastError();
+      Refuse(WideToUtf8(path) + " cannot be loaded (system error " + std::to_string(error) +
+                 (error == ERROR_MOD_NOT_FOUND ? ": not found" : "") + ")",
+             exit_code::NoLibrary);
+    }
+    return m;
+  }();
+  return module;
+}
+
+FARPROC FindExport(const char* name, const char* command) {
+  FARPROC p = GetProcAddress(LibraryModule(), name);
+  if (!p)
+    Refuse(std::string("this DA3ZOR.dll has no export ") + name + " yet, which '" + command + "' needs",
+           exit_code::NoLibrary);
+  return p;
+}
+
+}  // namespace gxfont

@@ -1,0 +1,202 @@
+// The library's codes in words, the --format values, and descriptions as text and JSON.
+#include <cstdio>
+#include <cstring>
+
+#include "client.h"
+
+namespace gxfont {
+
+const char* FormatName(int code) {
+  switch (code) {
+    case format_code::Type1: return "Type 1";
+    case format_code::Type1MultipleMaster: return "Type 1 multiple master";
+    case format_code::Type1Pss: return "Type 1 (.pss outline)";
+    case format_code::TrueType: return "TrueType";
+    case format_code::OpenTypeGroup: return "OpenType";
+    case format_code::OpenTypeTT: return "OpenType (TrueType outlines)";
+    case format_code::OpenTypePS: return "OpenType (PostScript outlines)";
+    default: return "unknown";
+  }
+}
+
+std::string StyleClassName(int bits) {
+  static const struct {
+    int bit;
+    const char* name;
+  } names[] = {{0x01, "Decorative"}, {0x02, "unclassified"}, {0x04, "Monospaced"}, {0x08, "Serif"},
+               {0x10, "Script"},     {0x20, "Sans Serif"},   {0x40, "Symbol"}};
+  std::string out;
+  for (const auto& n : names)
+    if (bits & n.bit) out += (out.empty() ? "" : ", ") + std::string(n.name);
+  return out.empty() ? "none" : out;
+}
+
+const char* ModeName(int mode) {
+  switch (mode) {
+    case database_mode::None: return "none";
+    case database_mode::Shared: return "shared (Glyphex.fdb of the main application)";
+    case database_mode::Own: return "own (FontData.fdb in the Windows directory)";
+    default: return "unknown";
+  }
+}
+
+std::string ResultText(int result) { return std::to_string(result) + " (" + result::Name(result) + ")"; }
+
+namespace {
+std::string LowerExtension(const std::string& path) {
+  size_t dot = path.find_last_of('.');
+  size_t slash = path.find_last_of("\\/");
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::string();
+  std::string ext = path.substr(dot);
+  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return ext;
+}
+}  // namespace
+
+std::string ExplainFileResult(const std::string& path, int result) {
+  std::string ext = LowerExtension(path);
+  std::string why;
+  if (result == result::NotFontData || result == result::NotAFontFile) {
+    if (ext == ".ttc" || ext == ".otc")
+      why = "font collections (.ttc, .otc) are not read; name the single font files instead";
+    else if (ext == ".pfb" || ext == ".pfa" || ext == ".t1" || ext == ".afm" || ext == ".pss")
+      why = "a Type 1 font is read through its .pfm metrics file, and none of this name lies beside it "
+            "or in a subfolder";
+    else if (ext == ".pfm")
+      why = "no outline file (.pfb or .pss) of this name lies beside it or in its parent folder";
+    else if (ext != ".ttf" && ext != ".otf")
+      why = "the library reads .ttf, .otf and Type 1 fonts (.pfm with .pfb)";
+  } else if (result == result::UnreadableFont) {
+    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) why = "the file is missing";
+  }
+  std::string text = ResultText(result);
+  return why.empty() ? text : text + ": " + why;
+}
+
+namespace {
+struct FormatWord {
+  const char* word;
+  uint8_t value;
+};
+uint8_t ParseFormat(const std::string& text, const FormatWord* words, size_t count, const char* kind) {
+  std::string lower = text;
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  for (size_t i = 0; i < count; ++i)
+    if (lower == words[i].word) return words[i].value;
+  char* end = nullptr;
+  long value = std::strtol(text.c_str(), &end, 0);
+  if (!text.empty() && end && *end == 0 && value >= 0 && value <= 255) return static_cast<uint8_t>(value);
+  std::string known;
+  for (size_t i = 0; i < count; ++i) known += (i ? ", " : "") + std::string(words[i].word);
+  Refuse("--format " + text + ": not a " + kind + " (a number 0..255 or one of " + known + ")");
+}
+}  // namespace
+
+uint8_t ParseFormatMask(const std::string& text) {
+  static const FormatWord words[] = {{"type1", format_code::Type1Group},
+                                     {"truetype", format_code::TrueTypeGroup},
+                                     {"opentype", format_code::OpenTypeGroup},
+                                     {"any", format_code::Any},
+                                     {"all", format_code::Any}};
+  return ParseFormat(text, words, sizeof words / sizeof words[0], "format mask");
+}
+
+uint8_t ParseFormatCode(const std::string& text) {
+  static const FormatWord words[] = {{"type1", format_code::Type1},
+                                     {"type1-mm", format_code::Type1MultipleMaster},
+                                     {"type1-pss", format_code::Type1Pss},
+                                     {"truetype", format_code::TrueType},
+                                     {"opentype-tt", format_code::OpenTypeTT},
+                                     {"opentype-ps", format_code::OpenTypePS},
+                                     {"truetype-else-type1", format_code::TrueTypeElseType1},
+                                     {"type1-else-truetype", format_code::Type1ElseTrueType},
+                                     {"opentype-else-truetype", format_code::OpenTypeElseTrueType},
+                                     {"any", format_code::Any}};
+  return ParseFormat(text, words, sizeof words / sizeof words[0], "format code");
+}
+
+std::string HumanSize(uint64_t bytes) {
+  const char* units[] = {"bytes", "KiB", "MiB", "GiB"};
+  double v = static_cast<double>(bytes);
+  int u = 0;
+  while (v >= 1024 && u < 3) v /= 1024, ++u;
+  char b[32];
+  std::snprintf(b, sizeof b, u ? "%.1f %s" : "%.0f %s", v, units[u]);
+  return b;
+}
+
+namespace {
+template <size_t N>
+std::string Field(const char (&text)[N]) {
+  return AnsiToUtf8(text, N);
+}
+std::string Hex(unsigned value, int digits) {
+  char b[16];
+  std::snprintf(b, sizeof b, "0x%0*X", digits, value);
+  return b;
+}
+}  // namespace
+
+void PrintDescription(const std::string& title, const FontDescription& d, int level) {
+  Output& out = Out();
+  auto row = [&](const char* name, const std::string& value) {
+    std::string line = "  ";
+    line += name;
+    line.append(19 - std::strlen(name), ' ');
+    out.Line(line + value);
+  };
+  out.Line(title);
+  row("family name", Field(d.FamilyName));
+  if (level == 2) {
+    row("full name", Field(d.FullName));
+    row("style name", Field(d.StyleName));
+  }
+  row("format", std::string(FormatName(d.FormatCode)) + " (" + std::to_string(d.FormatCode) + ")");
+  row("weight", std::to_string(d.Weight));
+  row("italic", d.Italic ? "yes" : "no");
+  row("style class", StyleClassName(d.StyleClass) + " (" + Hex(d.StyleClass, 2) + ")");
+  std::string panose;
+  for (int i = 0; i < 10; ++i) panose += (i ? " " : "") + std::to_string(d.Panose[i]);
+  row("PANOSE", panose);
+  row("coverage", Hex(d.Coverage[0], 8) + " " + Hex(d.Coverage[1], 8) + " " + Hex(d.Coverage[2], 8));
+  row("metrics checksum", Hex(d.MetricsChecksum, 8));
+  row("average width", std::to_string(d.AverageWidth) + "/4096 em");
+  row("embedding flags", Hex(d.EmbeddingFlags, 2));
+  row("installed", d.Installed ? "yes" : "no");
+  if (level == 2) {
+    row("font file", Field(d.FontFile));
+    row("metrics file", Field(d.MetricsFile));
+    row("extra file", Field(d.ExtraFile));
+    row("vendor", d.VendorName[0] ? Field(d.VendorName) : "(none)");
+  }
+}
+
+Json DescriptionJson(const FontDescription& d, int level) {
+  Json j;
+  j["familyName"] = Field(d.FamilyName);
+  // Packed fields are copied (unary +) before they reach the JSON value.
+  j["formatCode"] = +d.FormatCode;
+  j["format"] = FormatName(d.FormatCode);
+  j["weight"] = +d.Weight;
+  j["italic"] = d.Italic != 0;
+  j["styleClass"] = +d.StyleClass;
+  j["styleClassName"] = StyleClassName(d.StyleClass);
+  j["metricsChecksum"] = +d.MetricsChecksum;
+  j["averageWidth"] = +d.AverageWidth;
+  j["panose"] = std::vector<int>(d.Panose, d.Panose + 10);
+  j["coverage"] = {+d.Coverage[0], +d.Coverage[1], +d.Coverage[2]};
+  j["embeddingFlags"] = +d.EmbeddingFlags;
+  j["installed"] = d.Installed != 0;
+  j["recordIndex"] = +d.RecordIndex;
+  if (level == 2) {
+    j["fullName"] = Field(d.FullName);
+    j["styleName"] = Field(d.StyleName);
+    j["fontFile"] = Field(d.FontFile);
+    j["metricsFile"] = Field(d.MetricsFile);
+    j["extraFile"] = Field(d.ExtraFile);
+    j["vendorName"] = Field(d.VendorName);
+  }
+  return j;
+}
+
+}  // namespace gxfont

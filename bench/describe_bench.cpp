@@ -2,11 +2,11 @@
 // DA3ZOR.dll's gxGetFontData in one process, beside the floor of the same work: the bare
 // system calls that any reader of those files needs (CreateFileA, one 20 KB ReadFile,
 // CloseHandle), over the same files in the same process. Several rounds of each,
-// alternating, after one untimed pass that brings the files into the cache.
+// alternating, after one untimed pass of each that brings the files into the cache.
 //   describe_bench FOLDER [--rounds N]
 // Prints "key value" lines: files, successes, rounds; floor_seconds and describe_seconds as
 // min median max; floor_files_per_second and describe_files_per_second (of the medians);
-// ratio (describe files/s over floor files/s); the time of the first call (the library's
+// ratio (describe files/s over floor files/s) and the same of the fastest rounds; the time of the first call (the library's
 // initialisation) and a count per failure code.
 // Exit code 0 when it ran, 2 on bad usage or a missing library or export.
 #include <windows.h>
@@ -146,12 +146,13 @@ int main(int argc, char** argv) {
   describe("", 2, &description);
   const double initialisation = Now() - start;
 
+  // Untimed: every byte that either side reads comes into the cache first.
   std::vector<char> buffer(kFloorReadSize);
-  uint64_t floorBytes = FloorPass(files, &buffer);  // untimed: the files come into the cache
+  uint64_t floorBytes = FloorPass(files, &buffer);
+  std::map<int, size_t> failures;
+  size_t successes = DescribePass(describe, files, &failures);
 
   std::vector<double> floorTimes, describeTimes;
-  size_t successes = 0;
-  std::map<int, size_t> failures;
   for (int round = 0; round < rounds; ++round) {
     // Alternate which goes first, so that neither always finds the other's leftovers.
     for (int half = 0; half < 2; ++half) {
@@ -179,6 +180,8 @@ int main(int argc, char** argv) {
   std::printf("floor_us_per_file %.1f\n", 1e6 * floor.median / double(files.size()));
   std::printf("describe_us_per_file %.1f\n", 1e6 * described.median / double(files.size()));
   std::printf("ratio %.3f\n", floorRate > 0 ? describeRate / floorRate : 0.0);
+  // The fastest rounds are the least disturbed by other work on the machine.
+  std::printf("ratio_of_fastest %.3f\n", described.min > 0 ? floor.min / described.min : 0.0);
   std::printf("initialisation_seconds %.6f\n", initialisation);
   std::printf("floor_bytes_read %llu\n", static_cast<unsigned long long>(floorBytes));
   for (const auto& f : failures) std::printf("result %d %zu\n", f.first, f.second);

@@ -46,11 +46,10 @@ bool ReadUnlessRefused(FontFileRecord* record, Read&& read) {
 }
 
 // Marks and counts the record that entering stored.
-void CountEntered(const FontFileRecord& entered, uint8_t formatCode) {
-  FontRecord* stored = RecordAt(entered.Record.RecordIndex);
+void CountEntered(const FontFileRecord& entered) {
+  FontRecord* stored = IndexedRecordAt(entered.Record.RecordIndex);
   if (!stored) return;
   MarkListedFace(stored);
-  if (formatCode) stored->FormatCode = formatCode;
   stored->Flags &= uint8_t(~record_flags::Discarded);
   ++Refresh.ChangeCount;
 }
@@ -108,7 +107,7 @@ void EnterType1Face(const ENUMLOGFONTEXA* face) {
   }
   if (!ReadUnlessRefused(&record, ReadType1Metrics)) return;
   if (EnterFontRecord(&record) != result::Ok) return;
-  CountEntered(record, 0);
+  CountEntered(record);
 }
 
 void EnterTrueTypeFace(const ENUMLOGFONTEXA* face, uint32_t ntmFlags) {
@@ -122,15 +121,20 @@ void EnterTrueTypeFace(const ENUMLOGFONTEXA* face, uint32_t ntmFlags) {
   // The same file registered under another name: only its installed state changes.
   if (FontRecord* known = IndexedFindByFilePath(FamilyKey(path))) {
     known->Installed = 1;
+    NoteListedRecord(known);
     return;
   }
 
   FontFileRecord record = {};
   std::memcpy(record.FilePath, path, kMaxPath);
   if (!ReadUnlessRefused(&record, ReadTrueTypeFile)) return;
+  // The code Windows reports is set before entering, so that the names are stored as that
+  // code reads them back (a full name alone; only TrueType adds a tab and the style) and an
+  // earlier record of the same face and code is updated instead of doubled.
+  if (ntmFlags & kNtmPsOpenType)
+    record.Record.FormatCode = format_code::OpenTypePS;
+  else if (ntmFlags & kNtmTtOpenType)
+    record.Record.FormatCode = format_code::OpenTypeTT;
   if (EnterFontRecord(&record) != result::Ok) return;
-  uint8_t formatCode = (ntmFlags & kNtmPsOpenType)   ? format_code::OpenTypePS
-                       : (ntmFlags & kNtmTtOpenType) ? format_code::OpenTypeTT
-                                                     : 0;
-  CountEntered(record, formatCode);
+  CountEntered(record);
 }

@@ -94,22 +94,22 @@ int CALLBACK ClassifyEnumeratedFace(const LOGFONTA* font, const TEXTMETRICA* met
 void MarkListedFace(FontRecord* record) {
   record->SystemListed = 1;
   if (Refresh.DatabaseMode != database_mode::Shared) record->Installed = 1;
+  NoteListedRecord(record);
 }
 
 void RefreshInstalledState(int32_t databaseMode) {
   Guarded(false, [&] {
     Refresh.ChangeCount = 0;
     Refresh.DatabaseMode = databaseMode;
-    ClearSystemListed();
-    if (databaseMode != database_mode::Shared) ClearInstalled();
     // Other modules change records in place; the lookups below must see them as they are.
-    VerifyRecordIndex();
+    StartListedState(databaseMode != database_mode::Shared);
     {
       ScreenDC screen;
       Refresh.EnumerationDC = screen.Get();
       Sys.EnumFontFamiliesExA(screen.Get(), nullptr, VisitFamily, 0, 0);
       Refresh.EnumerationDC = nullptr;
     }
+    FinishListedState();
     if (Refresh.ChangeCount != 0) WriteDatabase();
     return true;
   });

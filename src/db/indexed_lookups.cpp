@@ -8,6 +8,18 @@
 namespace {
 RecordIndex KeyIndex;
 const FontRecord* IndexedData = nullptr;  // where the records lay when they were indexed
+uint32_t HandOuts = 0;
+
+// What the last complete refresh left marked, and the state of the records then.
+struct ListedTracking {
+  bool valid = false;
+  bool clearsInstalled = false;
+  uint32_t handOuts = 0;
+  const FontRecord* data = nullptr;
+  size_t count = 0;
+  std::vector<uint32_t> marked;
+};
+ListedTracking Tracking;
 
 std::vector<FontRecord>& Records() { return Database.image.records; }
 
@@ -33,7 +45,10 @@ FontRecord* First(IndexedKey kind, uint32_t key, Test&& test) {
 void ForgetRecordIndex() {
   KeyIndex = RecordIndex();
   IndexedData = nullptr;
+  Tracking.valid = false;
 }
+
+void NoteRecordsHandedOut() { ++HandOuts; }
 
 void NoteAppendedRecords() {
   // Only an index that was in step before the append may simply grow.
@@ -55,6 +70,67 @@ void NoteChangedRecord(size_t position) {
 void VerifyRecordIndex() {
   if (!RecordIndexMatches(KeyIndex, Records())) ForgetRecordIndex();
   EnsureIndex();
+}
+
+namespace {
+// One pass over a large array: each record's line is read once, and written only when
+// a flag was set.
+void ClearEveryRecord(bool clearInstalled) {
+  std::vector<FontRecord>& records = Records();
+  bool matches = KeyIndex.built && KeyIndex.keys.size() == records.size() && IndexedData == records.data();
+  const RecordKeys* keys = matches ? KeyIndex.keys.data() : nullptr;
+  for (size_t i = 0; i < records.size(); ++i) {
+    FontRecord& r = records[i];
+    if (r.SystemListed) r.SystemListed = 0;
+    if (clearInstalled && r.Installed) r.Installed = 0;
+    if (keys && (keys[i].family != r.FamilyKey || keys[i].fullName != r.FullNameKey ||
+                 keys[i].filePath != r.FilePathKey))
+      keys = nullptr, matches = false;
+  }
+  if (!matches) ForgetRecordIndex();
+}
+
+bool OnlyTheRefreshTouchedTheRecords(bool clearInstalled) {
+  const std::vector<FontRecord>& records = Records();
+  return Tracking.valid && Tracking.clearsInstalled == clearInstalled && Tracking.handOuts == HandOuts &&
+         Tracking.data == records.data() && Tracking.count == records.size() && KeyIndex.built &&
+         KeyIndex.keys.size() == records.size() && IndexedData == records.data();
+}
+}  // namespace
+
+void StartListedState(bool clearInstalled) {
+  if (OnlyTheRefreshTouchedTheRecords(clearInstalled)) {
+    std::vector<FontRecord>& records = Records();
+    for (uint32_t p : Tracking.marked) {
+      if (p >= records.size()) continue;
+      records[p].SystemListed = 0;
+      if (clearInstalled) records[p].Installed = 0;
+    }
+  } else {
+    ClearEveryRecord(clearInstalled);
+  }
+  Tracking.valid = false;
+  Tracking.clearsInstalled = clearInstalled;
+  Tracking.marked.clear();
+  EnsureIndex();
+}
+
+void NoteListedRecord(const FontRecord* record) {
+  const std::vector<FontRecord>& records = Records();
+  if (record >= records.data() && record < records.data() + records.size())
+    Tracking.marked.push_back(static_cast<uint32_t>(record - records.data()));
+}
+
+void FinishListedState() {
+  Tracking.valid = true;
+  Tracking.handOuts = HandOuts;
+  Tracking.data = Records().data();
+  Tracking.count = Records().size();
+}
+
+FontRecord* IndexedRecordAt(long position) {
+  if (position < 0 || size_t(position) >= Records().size()) return nullptr;
+  return &Records()[size_t(position)];
 }
 
 FontRecord* IndexedFindFace(const char* familyName, uint32_t formatMask, uint32_t weight, uint32_t italic) {

@@ -6,10 +6,14 @@
 #include "base/path.h"
 #include "db/database_image.h"
 #include "db/font_database.h"
+#include "db/indexed_lookups.h"
 #include "sys/files.h"
 
 namespace {
-std::vector<FontRecord>& Records() { return Database.image.records; }
+std::vector<FontRecord>& Records() {
+  NoteRecordsHandedOut();  // callers may change what they are handed: the refresh then looks at every record
+  return Database.image.records;
+}
 
 // Lookups never answer with a deleted record or one the main application hid.
 bool Findable(const FontRecord& r) { return r.FamilyKey != 0 && !(r.Flags & record_flags::Hidden); }

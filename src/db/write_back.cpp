@@ -115,7 +115,7 @@ void RemoveLeftovers(const char* databasePath, const FILETIME& databaseTime) {
 void ForgetOwnedTemporary() { gOwnedTemporary.clear(); }
 
 int32_t CompactDatabase() {
-  ForgetRecordIndex();  // compaction and the sort that follows move the records
+  ForgetRecordIndex();  // compaction moves the records
   try {
     CompactImage(&Database.image);
     return result::Ok;
@@ -127,6 +127,7 @@ int32_t CompactDatabase() {
 }
 
 int32_t WriteDatabase() {
+  ForgetRecordIndex();  // compaction and sorting move the records
   // Compaction, sorting and renumbering of the image, and the file's bytes in one buffer.
   FileBytes bytes;
   Replacement replacement;

@@ -318,3 +318,35 @@ TEST(EnterRecord, UpdateKeepsTheIndexInStep) {
   EXPECT_EQ(IndexedFindByFilePath(FamilyKey("C:\\F\\Gara.TTF")), nullptr);
   EXPECT_EQ(FindFace("Garamond", 32, 400, 0), IndexedFindFace("Garamond", 32, 400, 0));
 }
+
+TEST(EnterRecord, AppendedRecordsAreFoundAtOnce) {
+  FreshDatabase();
+  {
+  ScriptedFiles files;
+  FontFileRecord first = Described("Abel", 32, "Abel Regular", "Regular", "C:\\F\\ABEL.TTF");
+  ASSERT_EQ(EnterFontRecord(&first), 0);
+  ASSERT_NE(IndexedFindFace("Abel", 32, 400, 0), nullptr);  // the index exists from here on
+  for (int n = 0; n < 200; ++n) {
+    std::string family = "Gx" + std::to_string(n);
+    FontFileRecord d = Described(family.c_str(), 32, (family + " Regular").c_str(), "Regular",
+                                 "C:\\F\\" + family + ".TTF");
+    ASSERT_EQ(EnterFontRecord(&d), 0);
+    ASSERT_EQ(IndexedFindFace(family.c_str(), 32, 400, 0), &Database.image.records.back()) << n;
+    ASSERT_EQ(IndexedFindByFullName(FamilyKey((family + " Regular").c_str()), 32), &Database.image.records.back());
+    ASSERT_EQ(IndexedFindByFilePath(FamilyKey(d.FilePath)), &Database.image.records.back());
+    FontFileRecord again = d;
+    ASSERT_EQ(EnterFontRecord(&again), 0);
+    ASSERT_EQ(Database.image.records.size(), size_t(n) + 2) << "entered again: updated, not appended";
+  }
+  }
+  // The write-back sorts the records in place: the lookups follow them.
+  Database.DatabasePath = MakeTempFolder("sorted") + "\\FontData.fdb";
+  Database.DatabasePathSet = true;
+  ASSERT_EQ(WriteDatabase(), 0);
+  ASSERT_STREQ(Database.image.records[0].FamilyName, "Abel");
+  for (const FontRecord& r : std::vector<FontRecord>(Database.image.records)) {
+    ASSERT_EQ(IndexedFindFace(r.FamilyName, 32, 400, 0), FindFace(r.FamilyName, 32, 400, 0)) << r.FamilyName;
+    ASSERT_EQ(IndexedFindFace(r.FamilyName, 32, 400, 0)->RecordIndex, FindFace(r.FamilyName, 32, 400, 0)->RecordIndex);
+    ASSERT_EQ(IndexedFindByFullName(r.FullNameKey, 32), FindRecordByFullName(r.FullNameKey, 32)) << r.FamilyName;
+  }
+}

@@ -1,0 +1,124 @@
+// The key index against the linear walk it stands in for: on random record arrays
+// (few distinct keys, so chains and bucket collisions are long; deleted and Hidden
+// records; records appended after the build) every lookup answers the same position.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "db/record_index.h"
+
+namespace {
+struct Query {
+  IndexedKey kind;
+  uint32_t key;
+  uint8_t format;
+  bool skipHidden;
+};
+
+bool Passes(const FontRecord& r, const Query& q) {
+  if (r.FamilyKey == 0) return false;
+  if (q.skipHidden && (r.Flags & record_flags::Hidden)) return false;
+  return (r.FormatCode & q.format) != 0;
+}
+
+uint32_t KeyOf(const FontRecord& r, IndexedKey kind) {
+  return kind == IndexedKey::Family ? r.FamilyKey : kind == IndexedKey::FullName ? r.FullNameKey : r.FilePathKey;
+}
+
+long Walk(const std::vector<FontRecord>& records, const Query& q) {
+  for (size_t i = 0; i < records.size(); ++i)
+    if (KeyOf(records[i], q.kind) == q.key && Passes(records[i], q)) return long(i);
+  return -1;
+}
+
+long Indexed(const RecordIndex& index, const std::vector<FontRecord>& records, const Query& q) {
+  return FirstIndexed(index, q.kind, q.key, [&](size_t p) { return Passes(records[p], q); });
+}
+
+// Keys drawn from a small set; some collide in the hash buckets by construction
+// (multiples of a large power of two land in bucket 0 of every table size).
+uint32_t RandomKey(std::mt19937& rng) {
+  static const uint32_t keys[] = {1, 2, 3, 0x1000000, 0x2000000, 0x3000000, 0xDEADBEEF, 0x80000000, 0x80000001};
+  return keys[rng() % (sizeof keys / sizeof keys[0])];
+}
+
+FontRecord RandomRecord(std::mt19937& rng) {
+  static const uint8_t formats[] = {17, 18, 20, 32, 65, 66};
+  FontRecord r{};
+  r.FamilyKey = rng() % 8 == 0 ? 0 : RandomKey(rng);
+  r.FullNameKey = RandomKey(rng);
+  r.FilePathKey = rng() % 6 == 0 ? 0 : RandomKey(rng);
+  r.FormatCode = formats[rng() % 6];
+  r.Flags = rng() % 4 == 0 ? record_flags::Hidden : 0;
+  return r;
+}
+
+void ExpectSameAnswers(const RecordIndex& index, const std::vector<FontRecord>& records, std::mt19937& rng,
+                       int round) {
+  static const uint8_t masks[] = {16, 32, 64, 66, 255, 1, 2};
+  for (int k = 0; k < 200; ++k) {
+    Query q{static_cast<IndexedKey>(rng() % 3), rng() % 10 == 0 ? 0u : RandomKey(rng), masks[rng() % 7],
+            rng() % 2 == 0};
+    ASSERT_EQ(Indexed(index, records, q), Walk(records, q))
+        << "round " << round << " kind " << int(q.kind) << " key " << q.key << " mask " << int(q.format);
+  }
+}
+}  // namespace
+
+TEST(RecordIndex, AnswersAsTheLinearWalkOnRandomArrays) {
+  std::mt19937 rng(20240611);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<FontRecord> records(rng() % 300);
+    for (FontRecord& r : records) r = RandomRecord(rng);
+    RecordIndex index;
+    BuildRecordIndex(&index, records);
+    EXPECT_TRUE(RecordIndexMatches(index, records));
+    ExpectSameAnswers(index, records, rng, round);
+    // Appended records join the index; the table grows when it fills up.
+    size_t more = rng() % 400;
+    for (size_t i = 0; i < more; ++i) {
+      records.push_back(RandomRecord(rng));
+      if (rng() % 3 == 0) ExtendRecordIndex(&index, records);
+    }
+    ExtendRecordIndex(&index, records);
+    EXPECT_TRUE(RecordIndexMatches(index, records));
+    ExpectSameAnswers(index, records, rng, round);
+  }
+}
+
+TEST(RecordIndex, EmptyAndDeletedRecordsAnswerNothing) {
+  std::vector<FontRecord> records(3);
+  RecordIndex index;
+  EXPECT_EQ(Indexed(index, records, Query{IndexedKey::Family, 0, 255, false}), -1) << "never built";
+  BuildRecordIndex(&index, records);
+  for (IndexedKey kind : {IndexedKey::Family, IndexedKey::FullName, IndexedKey::FilePath})
+    EXPECT_EQ(Indexed(index, records, Query{kind, 0, 255, false}), -1) << "zeroed records are never found";
+  std::vector<FontRecord> none;
+  BuildRecordIndex(&index, none);
+  EXPECT_EQ(Indexed(index, none, Query{IndexedKey::Family, 1, 255, false}), -1);
+}
+
+TEST(RecordIndex, MatchesNoticesEveryMovedKey) {
+  std::mt19937 rng(7);
+  std::vector<FontRecord> records(50);
+  for (FontRecord& r : records) r = RandomRecord(rng);
+  RecordIndex index;
+  BuildRecordIndex(&index, records);
+  for (int field = 0; field < 3; ++field) {
+    std::vector<FontRecord> changed = records;
+    uint32_t* key = field == 0 ? &changed[17].FamilyKey : field == 1 ? &changed[17].FullNameKey : &changed[17].FilePathKey;
+    *key ^= 0x55;
+    EXPECT_FALSE(RecordIndexMatches(index, changed)) << "field " << field;
+  }
+  std::vector<FontRecord> swapped = records;
+  std::swap(swapped[3], swapped[40]);
+  EXPECT_EQ(RecordIndexMatches(index, swapped), std::memcmp(&records[3].FamilyKey, &records[40].FamilyKey, 12) == 0);
+  std::vector<FontRecord> shorter(records.begin(), records.end() - 1);
+  EXPECT_FALSE(RecordIndexMatches(index, shorter));
+  // Flags and the other fields are not indexed: changing them needs no rebuild.
+  std::vector<FontRecord> flagged = records;
+  for (FontRecord& r : flagged) r.Flags ^= record_flags::Hidden, r.Installed = 1;
+  EXPECT_TRUE(RecordIndexMatches(index, flagged));
+}

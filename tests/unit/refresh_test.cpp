@@ -1,0 +1,509 @@
+// The installed-state refresh with the system's enumeration scripted through the
+// system-call table: which handler each listed face reaches, the recognition masks,
+// the modes, entering TrueType, OpenType and Type 1 faces from their files, the
+// write-back, and bad input that is skipped while the refresh goes on.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "api/library_state.h"
+#include "base/fault.h"
+#include "catalogue/installed_state.h"
+#include "common/test_database.h"
+#include "common/wine_paths.h"
+#include "db/font_database.h"
+#include "sys/files.h"
+#include "sys/syscalls.h"
+#include "sys/system_fonts.h"
+#include "sys/type1_bridge.h"
+
+namespace {
+const char* kFontsKey = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
+const std::string kDejaVu = WinePath("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+const std::string kDejaVuBold = WinePath("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+const std::string kDejaVuSerif = WinePath("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
+const std::string kLiberation = WinePath("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
+const std::string kNimbusItalic = WinePath("/usr/share/fonts/opentype/urw-base35/NimbusSans-Italic.otf");
+
+// --- the scripted enumeration ------------------------------------------------------
+struct ListedFace {
+  std::string family, full, style;
+  LONG weight = 400;
+  BYTE italic = 0;
+  DWORD type = TRUETYPE_FONTTYPE;
+  DWORD ntmFlags = 0x40;
+  BYTE charset = ANSI_CHARSET;
+};
+std::vector<ListedFace> gListed;
+std::vector<std::string> gInnerAsked;  // "family/charset" of each inner enumeration
+int gOuterCalls, gDCsTaken, gDCsReleased;
+HDC const kFakeDC = reinterpret_cast<HDC>(0x0DC0);
+
+void Visit(const ListedFace& f, FONTENUMPROCA proc, LPARAM value) {
+  ENUMLOGFONTEXA e = {};
+  std::strncpy(e.elfLogFont.lfFaceName, f.family.c_str(), LF_FACESIZE - 1);
+  e.elfLogFont.lfWeight = f.weight;
+  e.elfLogFont.lfItalic = f.italic;
+  e.elfLogFont.lfCharSet = f.charset;
+  std::strncpy(reinterpret_cast<char*>(e.elfFullName), f.full.c_str(), LF_FULLFACESIZE - 1);
+  std::strncpy(reinterpret_cast<char*>(e.elfStyle), f.style.c_str(), LF_FACESIZE - 1);
+  NEWTEXTMETRICEXA m = {};
+  m.ntmTm.ntmFlags = f.ntmFlags;
+  proc(&e.elfLogFont, reinterpret_cast<const TEXTMETRICA*>(&m.ntmTm), f.type, value);
+}
+
+int WINAPI EnumerateScripted(HDC dc, LPLOGFONTA font, FONTENUMPROCA proc, LPARAM value, DWORD) {
+  EXPECT_EQ(dc, kFakeDC);
+  if (!font) {  // the families, once per character set
+    ++gOuterCalls;
+    std::vector<std::string> seen;
+    for (const ListedFace& f : gListed) {
+      std::string id = f.family + "/" + std::to_string(f.charset);
+      bool known = false;
+      for (const std::string& s : seen) known = known || s == id;
+      if (known) continue;
+      seen.push_back(id);
+      Visit(f, proc, value);
+    }
+    return 1;
+  }
+  gInnerAsked.push_back(std::string(font->lfFaceName) + "/" + std::to_string(font->lfCharSet));
+  for (const ListedFace& f : gListed)
+    if (f.family == font->lfFaceName && f.charset == font->lfCharSet) Visit(f, proc, value);
+  return 1;
+}
+HDC WINAPI TakeDC(HWND window) {
+  EXPECT_EQ(window, nullptr);
+  ++gDCsTaken;
+  return kFakeDC;
+}
+int WINAPI ReleaseFakeDC(HWND, HDC dc) {
+  EXPECT_EQ(dc, kFakeDC);
+  ++gDCsReleased;
+  return 1;
+}
+
+// Opens of each file, as the readers ask for them.
+std::map<std::string, int> gOpens;
+HANDLE WINAPI CountingCreateFile(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa, DWORD how,
+                                 DWORD attributes, HANDLE tmpl) {
+  std::string key = path;
+  for (char& c : key) c = char(tolower(static_cast<unsigned char>(c)));
+  ++gOpens[key];
+  return CreateFileA(path, access, share, sa, how, attributes, tmpl);
+}
+int OpensOf(std::string path) {
+  for (char& c : path) c = char(tolower(static_cast<unsigned char>(c)));
+  return gOpens[path];
+}
+
+// The profile as Windows answers it, except for one key whose reading faults.
+DWORD WINAPI ProfileThrowingOnce(LPCSTR section, LPCSTR key, LPCSTR fallback, LPSTR out, DWORD size) {
+  if (std::string(key) == "Gx Throws (TrueType)") RaiseFailure();
+  return GetProfileStringA(section, key, fallback, out, size);
+}
+
+class Refreshing : public ::testing::Test {
+ protected:
+  Refreshing()
+      : enumerate_(Sys.EnumFontFamiliesExA, &EnumerateScripted),
+        getDC_(Sys.GetDC, &TakeDC),
+        releaseDC_(Sys.ReleaseDC, &ReleaseFakeDC),
+        open_(Sys.CreateFileA, &CountingCreateFile) {
+    ResetLibraryState();
+    gListed.clear();
+    gInnerAsked.clear();
+    gOpens.clear();
+    gOuterCalls = gDCsTaken = gDCsReleased = 0;
+    char windows[MAX_PATH];
+    GetWindowsDirectoryA(windows, sizeof windows);
+    fonts_ = std::string(windows) + "\\Fonts\\";
+    CreateDirectoryA(fonts_.c_str(), nullptr);
+    FontPlaces.FontsFolder = fonts_;
+    FontPlaces.FontsRegistryKey = kFontsKey;
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kFontsKey);
+    folder_ = MakeTempFolder("refresh");
+    Database.DatabasePath = folder_ + "\\FontData.fdb";
+    Database.DatabasePathSet = true;
+    Hold({});
+  }
+
+  void Hold(const std::vector<TestFace>& faces) {
+    Database.image = MakeTestImage(faces, SystemCodec());
+    Database.present = true;
+  }
+  std::vector<FontRecord>& Records() { return Database.image.records; }
+  bool DatabaseWritten() const { return FileExists(Database.DatabasePath.c_str()); }
+
+  // A copy of a font file under name in the Fonts folder (or in folder when given).
+  std::string Place(const std::string& source, const std::string& name, const std::string& folder = "") {
+    std::string bytes;
+    EXPECT_TRUE(ReadBytes(source, &bytes)) << source;
+    std::string path = (folder.empty() ? fonts_ : folder + "\\") + name;
+    EXPECT_TRUE(WriteBytes(path, bytes.data(), bytes.size())) << path;
+    return path;
+  }
+  void Register(const std::string& name, const std::string& data, DWORD type = REG_SZ, DWORD size = 0) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kFontsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.data()),
+                   size ? size : DWORD(data.size() + 1));
+    RegCloseKey(key);
+  }
+  const FontRecord* Stored(const char* family, uint8_t code) {
+    for (const FontRecord& r : Records())
+      if (r.FamilyKey == FamilyKey(family) && r.FormatCode == code) return &r;
+    return nullptr;
+  }
+  std::string PathOf(const FontRecord& r) {
+    char path[260] = {0};
+    RecordPaths(r.RecordIndex, path, nullptr, nullptr);
+    return path;
+  }
+
+  std::string fonts_, folder_;
+  SyscallOverride<decltype(Sys.EnumFontFamiliesExA)> enumerate_;
+  SyscallOverride<decltype(Sys.GetDC)> getDC_;
+  SyscallOverride<decltype(Sys.ReleaseDC)> releaseDC_;
+  SyscallOverride<decltype(Sys.CreateFileA)> open_;
+};
+
+ListedFace Listed(const char* family, DWORD type, DWORD ntmFlags, LONG weight = 400, BYTE italic = 0) {
+  ListedFace f;
+  f.family = family;
+  f.full = family;
+  f.style = "Regular";
+  f.type = type;
+  f.ntmFlags = ntmFlags;
+  f.weight = weight;
+  f.italic = italic;
+  return f;
+}
+}  // namespace
+
+TEST_F(Refreshing, ClassifiesByFlagsAndFontTypeInTableOrder) {
+  const std::vector<TestFace> faces = {
+      {"GxTT", 32},   {"GxPS", 66},     {"GxOTT", 65},  {"GxT1", 17},    {"GxDev", 17},
+      {"GxBoth", 32}, {"GxRaster", 32}, {"GxMM", 18},   {"GxGone", 32},  {"GxPSas18", 18},
+      {"GxBold", 32, 700}, {"GxItalic", 32, 400, 1},
+  };
+  ListedFace secondCharset = Listed("GxTT", 4, 0x40);
+  secondCharset.charset = EASTEUROPE_CHARSET;
+  gListed = {Listed("GxTT", 4, 0x40),       secondCharset,
+             Listed("GxPS", 2, 0x20020),    Listed("GxOTT", 4, 0x40040),
+             Listed("GxT1", 1, 0x100000),   Listed("GxDev", 2, 0),
+             Listed("GxBoth", 4, 0x140000), Listed("GxRaster", 1, 0),
+             Listed("GxMM", 2, 0x80000),    Listed("GxPSas18", 2, 0x20000),
+             Listed("GxBold", 4, 0x40, 400), Listed("GxItalic", 4, 0x40, 400, 255)};
+  // Listed by record: with the manager, without it.
+  const char* withManager = "110111010101";
+  const char* withoutManager = "110001000101";
+  struct Case {
+    int32_t mode;
+    bool manager;
+  } cases[] = {{2, true}, {2, false}, {1, true}, {0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.manager ? " with" : " without") << " the manager");
+    Hold(faces);
+    for (FontRecord& r : Records()) r.Installed = (r.RecordIndex % 2) ? 1 : 0;  // as the file had them
+    Records()[8].SystemListed = 1;
+    Type1Manager.Present = c.manager;
+    gDCsTaken = gDCsReleased = 0;
+    RefreshInstalledState(c.mode);
+    const char* listed = c.manager ? withManager : withoutManager;
+    for (const FontRecord& r : Records()) {
+      SCOPED_TRACE(r.FamilyName);
+      int expected = listed[r.RecordIndex] - '0';
+      EXPECT_EQ(r.SystemListed, expected);
+      EXPECT_EQ(r.Installed, c.mode == 1 ? (r.RecordIndex % 2) : expected);
+    }
+    EXPECT_EQ(Refresh.ChangeCount, 0u);
+    EXPECT_EQ(gDCsTaken, 1);
+    EXPECT_EQ(gDCsReleased, 1);
+  }
+  EXPECT_FALSE(DatabaseWritten()) << "nothing was entered: no write-back";
+  // Every family is asked for in each character set it is listed in.
+  EXPECT_EQ(gInnerAsked.size() % 12, 0u);
+  EXPECT_EQ(gInnerAsked[0], "GxTT/0");
+  EXPECT_EQ(gInnerAsked[1], "GxTT/238");
+}
+
+TEST_F(Refreshing, EntersTrueTypeAndOpenTypeFacesFromTheirRegisteredFiles) {
+  Place(kDejaVu, "GXDV.TTF");
+  Register("DejaVu Sans (TrueType)", "GXDV.TTF");
+  const std::string liberation = Place(kLiberation, "LIBSANS.TTF", folder_);
+  WriteProfileStringA("fonts", "Liberation Sans (TrueType)", liberation.c_str());
+  const std::string serif = Place(kDejaVuSerif, "GXSERIF.TTF", folder_);
+  std::string stub(1400, '\0');
+  std::memcpy(&stub[1024], serif.c_str(), serif.size());
+  ASSERT_TRUE(WriteBytes(fonts_ + "GXSERIF.FOT", stub.data(), stub.size()));
+  Register("DejaVu Serif Book (TrueType)", "GXSERIF.FOT");  // the family-and-style name form
+  const std::string nimbus = Place(kNimbusItalic, "NIMBUSI.OTF", folder_);
+  Register("NimbusSans-Italic (OpenType)", nimbus);
+  const std::string bold = Place(kDejaVuBold, "GXDVB.TTF", folder_);
+  Register("DejaVu Sans Bold (TrueType)", bold);
+  std::string marlett;
+  ASSERT_TRUE(ReadBytes(FixturePath("sfnt\\marlett.ttf"), &marlett));
+  ASSERT_TRUE(WriteBytes(fonts_ + "marlett.ttf", marlett.data(), marlett.size()));
+  Register("MarLett Regular (TrueType)", "marlett.ttf");
+
+  ListedFace dejavu = Listed("DejaVu Sans", 4, 0x40);
+  dejavu.style = "Book";
+  ListedFace serifFace = Listed("DejaVu Serif", 4, 0x40);
+  serifFace.full = "DejaVu Serif Condensed";  // no full-name entry: found by family and style
+  serifFace.style = "Book";
+  ListedFace nimbusFace = Listed("Nimbus Sans", 2, 0x20001, 400, 255);
+  nimbusFace.full = "NimbusSans-Italic";
+  nimbusFace.style = "Italic";
+  ListedFace boldFace = Listed("DejaVu Sans", 4, 0x40040, 700);
+  boldFace.full = "DejaVu Sans Bold";
+  boldFace.style = "Bold";
+  ListedFace marlettFace = Listed("MarLett", 4, 0x40);
+  gListed = {dejavu, Listed("Liberation Sans", 4, 0x40), serifFace, nimbusFace, boldFace, marlettFace};
+  Database.Modified = false;
+
+  RefreshInstalledState(database_mode::Own);
+  EXPECT_EQ(Refresh.ChangeCount, 5u);
+  ASSERT_EQ(Records().size(), 5u);
+  EXPECT_EQ(Stored("MarLett", 32), nullptr) << "Marlett is never entered";
+  struct Expect {
+    const char* family;
+    uint8_t code;
+    std::string path;
+  } expected[] = {
+      {"DejaVu Sans", 32, fonts_ + "GXDV.TTF"},
+      {"Liberation Sans", 32, liberation},
+      {"DejaVu Serif", 32, serif},
+      {"Nimbus Sans", 66, nimbus},   // as Windows flags it
+      {"DejaVu Sans", 65, bold},     // NTM_TT_OPENTYPE, whatever the reader decided
+  };
+  for (const Expect& e : expected) {
+    SCOPED_TRACE(e.path);
+    const FontRecord* r = Stored(e.family, e.code);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->SystemListed, 1);
+    EXPECT_EQ(r->Installed, 1);
+    EXPECT_EQ(r->Flags & record_flags::Discarded, 0);
+    EXPECT_EQ(lstrcmpiA(PathOf(*r).c_str(), e.path.c_str()), 0) << PathOf(*r);
+  }
+  // One write-back: the file holds what memory holds.
+  ASSERT_TRUE(DatabaseWritten());
+  EXPECT_FALSE(Database.Modified);
+  const std::vector<FontRecord> held = Records();
+  ASSERT_TRUE(LoadDatabase());
+  ASSERT_EQ(Records().size(), held.size());
+  for (size_t i = 0; i < held.size(); ++i) {
+    EXPECT_EQ(Records()[i].FormatCode, held[i].FormatCode);
+    EXPECT_EQ(Records()[i].Installed, 1);
+    EXPECT_EQ(Records()[i].SystemListed, 0) << "never read from the file";
+  }
+
+  // The next refresh recognises them all by name, except the face Windows flags
+  // NTM_TT_OPENTYPE alone: looked up as TrueType, found again by its file, Installed only.
+  FILETIME written = LastWriteTime(Database.DatabasePath);
+  RefreshInstalledState(database_mode::Own);
+  EXPECT_EQ(Refresh.ChangeCount, 0u);
+  FILETIME after = LastWriteTime(Database.DatabasePath);
+  EXPECT_EQ(CompareFileTime(&written, &after), 0) << "no write-back";
+  for (const Expect& e : expected) {
+    const FontRecord* r = Stored(e.family, e.code);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->Installed, 1) << e.path;
+    EXPECT_EQ(r->SystemListed, e.code == 65 ? 0 : 1) << e.path;
+  }
+}
+
+TEST_F(Refreshing, SameFileUnderAnotherNameSetsInstalledOnlyInEveryMode) {
+  const std::string path = Place(kDejaVu, "GXDV.TTF");
+  Register("DejaVu Sans (TrueType)", "GXDV.TTF");
+  gListed = {Listed("DejaVu Sans", 4, 0x40)};
+  for (int32_t mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    Hold({{"Gx Other Name", 32, 400, 0, 0, "Gx Other\tRegular", path}});
+    Records()[0].FilePathKey = FamilyKey(path.c_str());
+    RefreshInstalledState(mode);
+    EXPECT_EQ(Records().size(), 1u);
+    EXPECT_EQ(Records()[0].Installed, 1);
+    EXPECT_EQ(Records()[0].SystemListed, 0);
+    EXPECT_EQ(Refresh.ChangeCount, 0u);
+  }
+  EXPECT_FALSE(DatabaseWritten());
+}
+
+TEST_F(Refreshing, BadInputIsSkippedAndTheRefreshGoesOn) {
+  std::string damaged;
+  ASSERT_TRUE(ReadBytes(kDejaVu, &damaged));
+  damaged.resize(300);
+  ASSERT_TRUE(WriteBytes(fonts_ + "DAMAGED.TTF", damaged.data(), damaged.size()));
+  std::string shortStub(1283, '\0');
+  ASSERT_TRUE(WriteBytes(fonts_ + "SHORT.FOT", shortStub.data(), shortStub.size()));
+  CreateDirectoryA((folder_ + "\\AFOLDER").c_str(), nullptr);
+  CreateDirectoryA((fonts_ + "BAREFOLDER").c_str(), nullptr);
+  const uint32_t number = 7;
+  Register("Gx Empty (TrueType)", "");
+  Register("Gx Long (TrueType)", std::string(300, 'l'));
+  Register("Gx Number (TrueType)", std::string(reinterpret_cast<const char*>(&number), 4), REG_DWORD, 4);
+  Register("Gx Damaged (TrueType)", "DAMAGED.TTF");
+  Register("Gx Short (TrueType)", "SHORT.FOT");
+  Register("Gx Vanished (TrueType)", folder_ + "\\VANISHED.TTF");
+  Register("Gx BareFolder (TrueType)", "BAREFOLDER");
+  WriteProfileStringA("fonts", "Gx Folder (TrueType)", (folder_ + "\\AFOLDER").c_str());
+  WriteProfileStringA("fonts", "Gx Missing (TrueType)", (folder_ + "\\MISSING.TTF").c_str());
+  WriteProfileStringA("fonts", "Gx Throws (TrueType)", "GXDV.TTF");
+  Place(kDejaVu, "GXDV.TTF");
+  Register("DejaVu Sans (TrueType)", "GXDV.TTF");
+  gListed.clear();
+  for (const char* name : {"Gx Empty", "Gx Long", "Gx Number", "Gx Damaged", "Gx Short", "Gx Vanished",
+                           "Gx BareFolder", "Gx Folder", "Gx Missing", "Gx Throws", "Gx Unknown"})
+    gListed.push_back(Listed(name, 4, 0x40));
+  gListed.push_back(Listed("DejaVu Sans", 4, 0x40));
+  // A fault while one face is handled ends that face only.
+  SyscallOverride<decltype(Sys.GetProfileStringA)> throwing(Sys.GetProfileStringA, &ProfileThrowingOnce);
+
+  RefreshInstalledState(database_mode::Own);
+  ASSERT_EQ(Records().size(), 1u);
+  EXPECT_STREQ(Records()[0].FamilyName, "DejaVu Sans");
+  EXPECT_EQ(Records()[0].SystemListed, 1);
+  ASSERT_TRUE(DatabaseWritten());
+  ASSERT_TRUE(LoadDatabase()) << "the database file is complete";
+  EXPECT_EQ(Records().size(), 1u);
+  EXPECT_EQ(gDCsReleased, 1);
+}
+
+TEST_F(Refreshing, RefusedFilesAreReadAgainOnlyOnceTheyChange) {
+  std::string bytes;
+  ASSERT_TRUE(ReadBytes(kDejaVu, &bytes));
+  const std::string path = fonts_ + "GXBROKEN.TTF";
+  ASSERT_TRUE(WriteBytes(path, bytes.data(), 200));
+  Register("DejaVu Sans (TrueType)", "GXBROKEN.TTF");
+  gListed = {Listed("DejaVu Sans", 4, 0x40)};
+  RefreshInstalledState(database_mode::Own);
+  EXPECT_TRUE(Records().empty());
+  EXPECT_EQ(OpensOf(path), 1);
+  for (int i = 0; i < 3; ++i) RefreshInstalledState(database_mode::Own);
+  EXPECT_EQ(OpensOf(path), 1) << "an unchanged refused file is not read again";
+  // Repaired: a different size, so it is read at the next refresh and entered.
+  ASSERT_TRUE(WriteBytes(path, bytes.data(), bytes.size()));
+  RefreshInstalledState(database_mode::Own);
+  EXPECT_EQ(OpensOf(path), 2);
+  ASSERT_EQ(Records().size(), 1u);
+  EXPECT_EQ(Records()[0].SystemListed, 1);
+}
+
+// --- Type 1 faces through the atmlib.dll double --------------------------------------
+
+class RefreshingWithType1Manager : public Refreshing {
+ protected:
+  void SetUp() override {
+    Type1Manager.Present = true;
+    log_ = folder_ + "\\atm.log";
+    SetEnvironmentVariableA("ATMLIB_LOG", log_.c_str());
+  }
+  std::string Copy(const char* fixture, const std::string& as) {
+    return Place(FixturePath(std::string("type1\\") + fixture), as, folder_);
+  }
+  std::vector<std::string> PathQueries() {
+    std::string text;
+    ReadBytes(log_, &text);
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while ((at = text.find("ATMGetFontPathsA ", at)) != std::string::npos) {
+      size_t end = text.find('\n', at);
+      lines.push_back(text.substr(at + 17, end - at - 17));
+      at = end;
+    }
+    return lines;
+  }
+  std::string log_;
+};
+
+TEST_F(RefreshingWithType1Manager, EntersType1FacesFromTheManagersPaths) {
+  const std::string pfm = Copy("monotype.pfm", "GXPLAIN.PFM"), pfb = Copy("plain.pfb", "GXPLAIN.PFB");
+  const std::string pssPfm = Copy("monotype.pfm", "GXPSS.PFM"), pss = Copy("plain.pfb", "GXPSS.PSS");
+  const std::string extra = folder_ + "\\GXPSS.EXT";
+  ASSERT_TRUE(WriteBytes(extra, "x", 1));
+  const std::string mmPfm = Copy("monotype.pfm", "GXMM.PFM"), mmPfb = Copy("plain.pfb", "GXMM.PFB");
+  const std::string mmm = folder_ + "\\GXMM.MMM";
+  ASSERT_TRUE(WriteBytes(mmm, "mm", 2));
+  const std::string script = "Gxone|0|" + pfb + "|" + pfm + "|;" +      //
+                             "Gxtwo|2|" + pss + "|" + pssPfm + "|" + extra + ";" +  //
+                             "Gxthree|0|" + mmPfb + "||" + mmm + ";" +   //
+                             "Gxfour|3|" + pfb + "||;";                  // outline alone
+  SetEnvironmentVariableA("ATMLIB_FONTPATHS", script.c_str());
+  gListed = {Listed("Gxone", 1, 0x100000), Listed("Gxtwo", 1, 0x100000, 551), Listed("Gxthree", 2, 0x80000, 550),
+             Listed("Gxfour", 2, 0, 700, 1), Listed("Gxfive", 1, 0x100000)};
+
+  RefreshInstalledState(database_mode::Own);
+  EXPECT_EQ(PathQueries(), (std::vector<std::string>{"\"Gxone\" 0x0", "\"Gxtwo\" 0x2", "\"Gxthree\" 0x0",
+                                                     "\"Gxfour\" 0x3", "\"Gxfive\" 0x0"}));
+  EXPECT_EQ(Refresh.ChangeCount, 3u);
+  ASSERT_EQ(Records().size(), 3u);
+  struct Expect {
+    uint8_t code;
+    std::string metrics, outline;
+  } expected[] = {{17, pfm, pfb}, {20, pssPfm, pss}, {18, mmPfm, mmPfb}};
+  for (const Expect& e : expected) {
+    SCOPED_TRACE(int(e.code));
+    const FontRecord* r = Stored("Gxtype Serif", e.code);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->SystemListed, 1);
+    EXPECT_EQ(r->Installed, 1);
+    char file[260], outline[260];
+    RecordPaths(r->RecordIndex, file, outline, nullptr);
+    EXPECT_EQ(lstrcmpiA(file, e.metrics.c_str()), 0) << file;
+    EXPECT_EQ(lstrcmpiA(outline, e.outline.c_str()), 0) << outline;
+  }
+  EXPECT_TRUE(DatabaseWritten());
+}
+
+TEST_F(RefreshingWithType1Manager, WithoutTheManagerNoType1FaceIsAskedFor) {
+  Type1Manager.Present = false;
+  SetEnvironmentVariableA("ATMLIB_FONTPATHS", "Gxone|0|C:\\x.pfb|C:\\x.pfm|");
+  gListed = {Listed("Gxone", 1, 0x100000), Listed("Gxdevice", 2, 0)};
+  RefreshInstalledState(database_mode::Own);
+  EXPECT_TRUE(PathQueries().empty());
+  EXPECT_TRUE(Records().empty());
+}
+
+TEST_F(Refreshing, EveryRefreshClearsWhatTheSystemNoLongerLists) {
+  Hold({{"GxA", 32}, {"GxB", 32}, {"GxC", 66}, {"GxD", 32, 700}});
+  const std::vector<std::vector<ListedFace>> rounds = {
+      {Listed("GxA", 4, 0x40), Listed("GxB", 4, 0x40)},
+      {Listed("GxB", 4, 0x40), Listed("GxC", 2, 0x20020)},
+      {},
+      {Listed("GxD", 4, 0x40, 700), Listed("GxA", 4, 0x40)},
+      {Listed("GxD", 4, 0x40, 700)},
+  };
+  const char* expected[] = {"1100", "0110", "0000", "1001", "0001"};
+  for (size_t n = 0; n < rounds.size(); ++n) {
+    SCOPED_TRACE(n);
+    gListed = rounds[n];
+    RefreshInstalledState(database_mode::Own);
+    for (const FontRecord& r : Records()) {
+      EXPECT_EQ(r.SystemListed, expected[n][r.RecordIndex] - '0') << r.FamilyName;
+      EXPECT_EQ(r.Installed, expected[n][r.RecordIndex] - '0') << r.FamilyName;
+    }
+  }
+  // Installed set through the database's accessors between two refreshes (as an
+  // installer does) is cleared by the next one when the system does not list the face.
+  RecordAt(0)->Installed = 1;
+  FindFace("GxB", 32, 400, 0)->Installed = 1;
+  RefreshInstalledState(database_mode::Own);
+  EXPECT_EQ(Records()[0].Installed, 0);
+  EXPECT_EQ(Records()[1].Installed, 0);
+  EXPECT_EQ(Records()[3].Installed, 1);
+  // A reload brings the file's flags back; the next refresh clears them all.
+  gListed.clear();
+  Records()[2].Installed = 1;
+  ASSERT_EQ(WriteDatabase(), 0);
+  ASSERT_TRUE(LoadDatabase());
+  ASSERT_EQ(Records()[2].Installed, 1);
+  RefreshInstalledState(database_mode::Own);
+  for (const FontRecord& r : Records()) EXPECT_EQ(r.Installed, 0) << r.FamilyName;
+}

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 // What pure code needs of the system's ANSI code page. The library passes the
 // system's own (CharLowerA, WideCharToMultiByte with CP_ACP); native builds pass
@@ -36,6 +37,18 @@ inline size_t CopyText(char* out, const char* text, size_t maxChars) {
 inline size_t FieldLength(const char* field, size_t fieldSize) {
   const void* nul = std::memchr(field, 0, fieldSize);
   return nul ? size_t(static_cast<const char*>(nul) - field) : fieldSize;
+}
+
+// The text of a fixed field (a record's name, a LOGFONT's face name) as a string,
+// never read past the field.
+template <size_t N>
+std::string FieldText(const char (&field)[N]) {
+  return std::string(field, FieldLength(field, N));
+}
+template <size_t N>
+std::string FieldText(const unsigned char (&field)[N]) {
+  const char* text = reinterpret_cast<const char*>(field);
+  return std::string(text, FieldLength(text, N));
 }
 
 // ASCII-only lower-casing of one byte, as the C locale does: file names and extensions

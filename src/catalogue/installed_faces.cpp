@@ -17,19 +17,8 @@
 #include "sys/type1_bridge.h"
 
 namespace {
-constexpr uint32_t kNtmPsOpenType = 0x20000;
-constexpr uint32_t kNtmTtOpenType = 0x40000;
 constexpr unsigned kBoldAbove = 550;
 
-template <size_t N>
-std::string FieldText(const BYTE (&field)[N]) {
-  const char* text = reinterpret_cast<const char*>(field);
-  return std::string(text, FieldLength(text, N));
-}
-template <size_t N>
-std::string FieldText(const char (&field)[N]) {
-  return std::string(field, FieldLength(field, N));
-}
 
 // Reads the face's files unless they were refused before and have not changed since;
 // a refusal is remembered.
@@ -131,9 +120,9 @@ void EnterTrueTypeFace(const ENUMLOGFONTEXA* face, uint32_t ntmFlags) {
   // The code Windows reports is set before entering, so that the names are stored as that
   // code reads them back (a full name alone; only TrueType adds a tab and the style) and an
   // earlier record of the same face and code is updated instead of doubled.
-  if (ntmFlags & kNtmPsOpenType)
+  if (ntmFlags & NTM_PS_OPENTYPE)
     record.Record.FormatCode = format_code::OpenTypePS;
-  else if (ntmFlags & kNtmTtOpenType)
+  else if (ntmFlags & NTM_TT_OPENTYPE)
     record.Record.FormatCode = format_code::OpenTypeTT;
   if (EnterFontRecord(&record) != result::Ok) return;
   CountEntered(record);

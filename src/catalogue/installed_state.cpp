@@ -14,13 +14,10 @@
 RefreshWorkingSet Refresh;
 
 namespace {
-constexpr uint32_t kNtmPsOpenType = 0x20000;
-constexpr uint32_t kNtmTtOpenType = 0x40000;
-constexpr uint32_t kNtmMultipleMaster = 0x80000;
-constexpr uint32_t kNtmType1 = 0x100000;
-constexpr uint32_t kType1Mask = 16;
-constexpr uint32_t kTrueTypeMask = 32;
-constexpr uint32_t kPsOpenTypeMask = 66;
+// Masks by which a listed face is recognised among the records.
+constexpr uint32_t kType1Mask = format_code::Type1Group;
+constexpr uint32_t kTrueTypeMask = format_code::TrueTypeGroup;
+constexpr uint32_t kPsOpenTypeMask = format_code::OpenTypePS;
 
 // The screen's device context for the enumeration, released on every way out.
 class ScreenDC {
@@ -55,7 +52,7 @@ void HandleType1Face(const ENUMLOGFONTEXA* face) {
 }
 
 void HandleTrueTypeFace(const ENUMLOGFONTEXA* face, uint32_t ntmFlags) {
-  uint32_t mask = (ntmFlags & kNtmPsOpenType) ? kPsOpenTypeMask : kTrueTypeMask;
+  uint32_t mask = (ntmFlags & NTM_PS_OPENTYPE) ? kPsOpenTypeMask : kTrueTypeMask;
   if (FontRecord* record = RecognisedFace(face, mask)) {
     MarkListedFace(record);
     return;
@@ -80,9 +77,9 @@ int CALLBACK ClassifyEnumeratedFace(const LOGFONTA* font, const TEXTMETRICA* met
   const uint32_t ntmFlags = reinterpret_cast<const NEWTEXTMETRICEXA*>(metrics)->ntmTm.ntmFlags;
   // Each face alone: a fault while handling one face ends that face only.
   Guarded(false, [&] {
-    if (ntmFlags & (kNtmPsOpenType | kNtmTtOpenType))
+    if (ntmFlags & (NTM_PS_OPENTYPE | NTM_TT_OPENTYPE))
       HandleTrueTypeFace(face, ntmFlags);
-    else if ((ntmFlags & (kNtmType1 | kNtmMultipleMaster)) || fontType == DEVICE_FONTTYPE)
+    else if ((ntmFlags & (NTM_TYPE1 | NTM_MULTIPLEMASTER)) || fontType == DEVICE_FONTTYPE)
       HandleType1Face(face);
     else if (fontType == TRUETYPE_FONTTYPE)
       HandleTrueTypeFace(face, ntmFlags);

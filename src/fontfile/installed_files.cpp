@@ -14,16 +14,6 @@ namespace {
 constexpr uint32_t kStubPathOffset = 1024;  // where a ".FOT" stub keeps the TrueType path
 const HKEY kFontsRoots[] = {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER};
 
-// A text of a fixed field of an ENUMLOGFONTEXA, never read past the field.
-template <size_t N>
-std::string FieldText(const BYTE (&field)[N]) {
-  const char* text = reinterpret_cast<const char*>(field);
-  return std::string(text, FieldLength(text, N));
-}
-template <size_t N>
-std::string FieldText(const char (&field)[N]) {
-  return std::string(field, FieldLength(field, N));
-}
 
 // Reads one value of an open key as text into out. A value that is empty, or that does
 // not fit out together with its NUL, counts as absent.
@@ -79,7 +69,7 @@ FileSource OpenStub(const char* path) {
 
 bool FindFontsEntry(const char* fullName, const char* familyName, const char* styleName, char* out,
                     uint32_t* size, uint32_t flags) {
-  const char* suffix = (flags & kPsOpenTypeFlag) ? "(OpenType)" : "(TrueType)";
+  const char* suffix = (flags & NTM_PS_OPENTYPE) ? "(OpenType)" : "(TrueType)";
   const std::string names[2] = {std::string(fullName) + " " + suffix,
                                 std::string(familyName) + " " + styleName + " " + suffix};
   const uint32_t room = *size;
@@ -128,7 +118,7 @@ int32_t ResolveTrueTypeFile(const ENUMLOGFONTEXA* font, char* dest) {
     uint32_t size = sizeof path;
     if (!FindFontsEntry(full.c_str(), face.c_str(), style.c_str(), path, &size, 0)) {
       size = sizeof path;
-      if (!FindFontsEntry(full.c_str(), face.c_str(), style.c_str(), path, &size, kPsOpenTypeFlag))
+      if (!FindFontsEntry(full.c_str(), face.c_str(), style.c_str(), path, &size, NTM_PS_OPENTYPE))
         return result::FileNotFound;
     }
     if (HasExtension(path, ".FOT") && !FollowFotStub(path)) return result::FileNotFound;

@@ -8,7 +8,6 @@
 
 // ntmFlags bit of a PostScript-flavoured OpenType face; in a lookup's flags word it
 // asks for the "(OpenType)" entry instead of the "(TrueType)" one.
-constexpr uint32_t kPsOpenTypeFlag = 0x20000;
 
 // Looks the face up in the Fonts key: value "<full name> <suffix>", then
 // "<family> <style> <suffix>", suffix "(OpenType)" when flags has 0x20000, else

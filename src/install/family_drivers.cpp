@@ -17,10 +17,6 @@
 #include "sys/type1_bridge.h"
 
 namespace {
-constexpr DWORD kPsOpenType = 0x20000;      // NTM_PS_OPENTYPE
-constexpr DWORD kTtOpenType = 0x40000;      // NTM_TT_OPENTYPE
-constexpr DWORD kMultipleMaster = 0x80000;  // NTM_MULTIPLEMASTER
-constexpr DWORD kType1 = 0x100000;          // NTM_TYPE1
 constexpr uint8_t kType1Kind = 16;
 constexpr LONG kBoldFrom = 550;
 constexpr LONG kType1DigitizedAspect = 1001;  // a Type 1 face listed with font type 0
@@ -62,9 +58,9 @@ void SetInstalledBytes(long index, uint8_t value) {
 // The kind of a listed face for removal; 0 when it has none.
 uint8_t ListedKind(const ListedFace& face) {
   DWORD ntm = face.metrics.ntmFlags;
-  if (ntm & kPsOpenType) return format_code::OpenTypePS;
-  if (ntm & kTtOpenType) return format_code::OpenTypeTT;
-  if (ntm & (kMultipleMaster | kType1)) return kType1Kind;
+  if (ntm & NTM_PS_OPENTYPE) return format_code::OpenTypePS;
+  if (ntm & NTM_TT_OPENTYPE) return format_code::OpenTypeTT;
+  if (ntm & (NTM_MULTIPLEMASTER | NTM_TYPE1)) return kType1Kind;
   if (face.fontType == TRUETYPE_FONTTYPE) return format_code::TrueType;
   return 0;
 }

@@ -10,19 +10,15 @@
 ProcessFontList ProcessFonts;
 
 namespace {
-constexpr DWORD kPsOpenType = 0x20000;      // NTM_PS_OPENTYPE
-constexpr DWORD kTtOpenType = 0x40000;      // NTM_TT_OPENTYPE
-constexpr DWORD kMultipleMaster = 0x80000;  // NTM_MULTIPLEMASTER
-constexpr DWORD kType1 = 0x100000;          // NTM_TYPE1
 
 bool FaceFitsFormat(const ListedFace& face, uint8_t formatCode) {
   DWORD ntm = face.metrics.ntmFlags;
   switch (formatCode) {
-    case format_code::OpenTypePS: return (ntm & kPsOpenType) != 0;
-    case format_code::OpenTypeTT: return (ntm & kTtOpenType) != 0;
+    case format_code::OpenTypePS: return (ntm & NTM_PS_OPENTYPE) != 0;
+    case format_code::OpenTypeTT: return (ntm & NTM_TT_OPENTYPE) != 0;
     case format_code::Type1MultipleMaster:
-    case format_code::Type1Pss: return (ntm & kMultipleMaster) != 0;
-    case format_code::Type1: return (ntm & kType1) != 0;
+    case format_code::Type1Pss: return (ntm & NTM_MULTIPLEMASTER) != 0;
+    case format_code::Type1: return (ntm & NTM_TYPE1) != 0;
     case format_code::TrueType: return face.fontType == TRUETYPE_FONTTYPE;
     default: return false;
   }

@@ -6,15 +6,19 @@
 #include "base/text.h"
 #include "da3zor.h"
 
-inline std::string FieldText(const char* field, size_t size) { return std::string(field, FieldLength(field, size)); }
-inline std::string FamilyOf(const FontRecord& r) { return FieldText(r.FamilyName, sizeof r.FamilyName); }
+inline std::string FamilyOf(const FontRecord& r) { return FieldText(r.FamilyName); }
 inline std::string FamilyOf(const FontFileRecord& r) { return FamilyOf(r.Record); }
-inline std::string FullNameOf(const FontFileRecord& r) { return FieldText(r.FullName, sizeof r.FullName); }
-inline std::string StyleNameOf(const FontFileRecord& r) { return FieldText(r.StyleName, sizeof r.StyleName); }
-inline std::string FamilyOf(const FontRequest& r) { return FieldText(r.FamilyName, sizeof r.FamilyName); }
+inline std::string FullNameOf(const FontFileRecord& r) { return FieldText(r.FullName); }
+inline std::string StyleNameOf(const FontFileRecord& r) { return FieldText(r.StyleName); }
+inline std::string FamilyOf(const FontRequest& r) { return FieldText(r.FamilyName); }
 
 // The value name of a face in the registry's list of installed fonts.
 inline std::string FontsEntryName(const FontFileRecord& r) { return FullNameOf(r) + " (TrueType)"; }
 
-inline bool IsTrueTypeCode(uint8_t code) { return code == 32 || code == 64 || code == 65 || code == 66; }
-inline bool IsType1Code(uint8_t code) { return code == 17 || code == 18 || code == 20; }
+inline bool IsTrueTypeCode(uint8_t code) {
+  return code == format_code::TrueType || code == format_code::OpenTypeGroup || code == format_code::OpenTypeTT ||
+         code == format_code::OpenTypePS;
+}
+inline bool IsType1Code(uint8_t code) {
+  return code == format_code::Type1 || code == format_code::Type1MultipleMaster || code == format_code::Type1Pss;
+}

@@ -11,11 +11,6 @@
 
 namespace {
 
-constexpr DWORD kPsOpenType = 0x20000;      // NTM_PS_OPENTYPE
-constexpr DWORD kTtOpenType = 0x40000;      // NTM_TT_OPENTYPE
-constexpr DWORD kMultipleMaster = 0x80000;  // NTM_MULTIPLEMASTER
-constexpr DWORD kType1 = 0x100000;          // NTM_TYPE1
-constexpr DWORD kTrueTypeFontType = 4;      // TRUETYPE_FONTTYPE
 
 // Copies a text field up to and including its NUL, never more than the field holds;
 // the bytes after the NUL stay as they were.
@@ -29,12 +24,12 @@ void CopyField(char* out, const char* text, size_t size) {
 bool FaceHasFormat(uint8_t wanted, DWORD fontType, DWORD ntmFlags) {
   switch (wanted) {
     case 0: return true;
-    case format_code::OpenTypePS: return (ntmFlags & kPsOpenType) != 0;
-    case format_code::OpenTypeTT: return (ntmFlags & kTtOpenType) != 0;
+    case format_code::OpenTypePS: return (ntmFlags & NTM_PS_OPENTYPE) != 0;
+    case format_code::OpenTypeTT: return (ntmFlags & NTM_TT_OPENTYPE) != 0;
     case format_code::Type1MultipleMaster:
-    case format_code::Type1Pss: return (ntmFlags & kMultipleMaster) != 0;
-    case format_code::Type1: return (ntmFlags & kType1) != 0;
-    case format_code::TrueType: return fontType == kTrueTypeFontType;
+    case format_code::Type1Pss: return (ntmFlags & NTM_MULTIPLEMASTER) != 0;
+    case format_code::Type1: return (ntmFlags & NTM_TYPE1) != 0;
+    case format_code::TrueType: return fontType == TRUETYPE_FONTTYPE;
     default: return false;
   }
 }

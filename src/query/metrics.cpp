@@ -14,11 +14,6 @@
 
 namespace {
 
-constexpr DWORD kPsOpenType = 0x20000;      // NTM_PS_OPENTYPE
-constexpr DWORD kTtOpenType = 0x40000;      // NTM_TT_OPENTYPE
-constexpr DWORD kMultipleMaster = 0x80000;  // NTM_MULTIPLEMASTER
-constexpr DWORD kType1 = 0x100000;          // NTM_TYPE1
-constexpr DWORD kTrueTypeFontType = 4;      // TRUETYPE_FONTTYPE
 
 // The request's family name as a text; a caller's field may lack its NUL.
 void RequestFamilyName(const FontRequest& request, char (&name)[sizeof FontRequest::FamilyName + 1]) {
@@ -28,12 +23,12 @@ void RequestFamilyName(const FontRequest& request, char (&name)[sizeof FontReque
 // Every flag the listed face carries must be the wanted format; the flags and the font
 // type that a face lacks impose nothing.
 bool ListedFaceMatches(uint8_t wanted, DWORD fontType, DWORD flags) {
-  if ((flags & kPsOpenType) && wanted != format_code::OpenTypePS) return false;
-  if ((flags & kTtOpenType) && wanted != format_code::OpenTypeTT) return false;
-  if ((flags & kMultipleMaster) && wanted != format_code::Type1MultipleMaster && wanted != format_code::Type1Pss)
+  if ((flags & NTM_PS_OPENTYPE) && wanted != format_code::OpenTypePS) return false;
+  if ((flags & NTM_TT_OPENTYPE) && wanted != format_code::OpenTypeTT) return false;
+  if ((flags & NTM_MULTIPLEMASTER) && wanted != format_code::Type1MultipleMaster && wanted != format_code::Type1Pss)
     return false;
-  if ((flags & kType1) && wanted != format_code::Type1) return false;
-  if (fontType == kTrueTypeFontType && wanted != format_code::TrueType) return false;
+  if ((flags & NTM_TYPE1) && wanted != format_code::Type1) return false;
+  if (fontType == TRUETYPE_FONTTYPE && wanted != format_code::TrueType) return false;
   return true;
 }
 

@@ -59,8 +59,15 @@ struct ModuleTraits {
   static Value Invalid() { return nullptr; }
   static void Close(Value v) { Sys.FreeLibrary(v); }
 };
+struct GdiObjectTraits {
+  using Value = HGDIOBJ;
+  static Value Invalid() { return nullptr; }
+  static void Close(Value v) { Sys.DeleteObject(v); }
+};
+
 using UniqueFile = UniqueHandle<FileHandleTraits>;
 using UniqueFind = UniqueHandle<FindHandleTraits>;
 using UniqueKey = UniqueHandle<RegistryKeyTraits>;
 using UniqueModule = UniqueHandle<ModuleTraits>;
+using UniqueGdiObject = UniqueHandle<GdiObjectTraits>;
 

@@ -4,6 +4,7 @@
 // src/sys/ calls the system only through Sys.
 #pragma once
 #include <windows.h>
+#include <commctrl.h>
 #include <winnetwk.h>
 #include <time.h>
 
@@ -28,6 +29,16 @@
   /* user interface and messages */                                                     \
   X(MessageBoxA) X(PostMessageA) X(SendMessageA) X(FindWindowA) X(GetActiveWindow)      \
   X(DialogBoxParamA) X(MessageBeep) X(UpdateWindow) X(SetErrorMode)                    \
+  /* dialogs, windows, drawing and image lists (the chooser) */                         \
+  X(EndDialog) X(GetDlgItem) X(GetParent) X(IsWindow) X(SetWindowTextA)                 \
+  X(GetWindowLongA) X(SetWindowLongA) X(CallWindowProcA) X(DefWindowProcA)              \
+  X(GetWindowRect) X(GetClientRect) X(MoveWindow) X(InvalidateRect) X(GetSystemMetrics) \
+  X(GetSysColor) X(SetBkColor) X(GetBkColor) X(SetTextColor) X(GetTextColor)            \
+  X(ExtTextOutA) X(DrawTextA) X(LoadBitmapA) X(GetObjectA) X(InitCommonControls)        \
+  X(ImageList_Create) X(ImageList_AddMasked) X(ImageList_Merge) X(ImageList_Draw)       \
+  X(ImageList_Destroy)                                                                  \
+  /* memory */                                                                          \
+  X(VirtualQuery)                                                                       \
   /* network names */                                                                   \
   X(WNetGetConnectionA)
 

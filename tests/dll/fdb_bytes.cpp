@@ -43,7 +43,7 @@ std::string BuildDatabase(const std::vector<FaceSpec>& faces) {
     records[r + 34] = static_cast<char>(f.format);
     records[r + 35] = static_cast<char>(f.italic);
     Put16(records, r + 36, f.weight);
-    records[r + 38] = 0x02;
+    records[r + 38] = static_cast<char>(f.styleClass);
     records[r + 39] = static_cast<char>(f.flags);
     records[r + 40] = static_cast<char>(f.installed);
     Put32(records, r + 42, TestFamilyKey(f.family));

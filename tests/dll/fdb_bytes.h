@@ -16,6 +16,7 @@ struct FaceSpec {
   uint8_t installed = 0;
   uint32_t widthChecksum = 0;
   uint32_t kernChecksum = 0;
+  uint8_t styleClass = 0x02;  // StyleClass bits; unclassified unless a test says otherwise
 };
 
 // FamilyKey of an ASCII text, computed from its definition.

@@ -1,21 +1,29 @@
 // describe_bench: describes every font file of a folder tree at level 2 through
-// DA3ZOR.dll's gxGetFontData in one process and reports the rate.
-//   describe_bench FOLDER
-// Prints "key value" lines: files, successes, seconds, files_per_second, the time of
-// the first call (the library's initialisation) and a count per failure code.
+// DA3ZOR.dll's gxGetFontData in one process, beside the floor of the same work: the bare
+// system calls that any reader of those files needs (CreateFileA, one 20 KB ReadFile,
+// CloseHandle), over the same files in the same process. Several rounds of each,
+// alternating, after one untimed pass of each that brings the files into the cache.
+//   describe_bench FOLDER [--rounds N]
+// Prints "key value" lines: files, successes, rounds; floor_seconds and describe_seconds as
+// min median max; floor_files_per_second and describe_files_per_second (of the medians);
+// ratio (describe files/s over floor files/s) and the same of the fastest rounds; the time of the first call (the library's
+// initialisation) and a count per failure code.
 // Exit code 0 when it ran, 2 on bad usage or a missing library or export.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "da3zor.h"
+
 namespace {
 
-using GxGetFontData = int(WINAPI*)(const char* path, int level, void* description);
-constexpr size_t kDescriptionSize = 1009;
+constexpr DWORD kFloorReadSize = 20 * 1024;
 
 bool IsFontFile(const char* name) {
   const char* dot = std::strrchr(name, '.');
@@ -40,18 +48,78 @@ void CollectFonts(const std::string& folder, std::vector<std::string>* out) {
   FindClose(find);
 }
 
-double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to, const LARGE_INTEGER& frequency) {
-  return double(to.QuadPart - from.QuadPart) / double(frequency.QuadPart);
+double Now() {
+  static LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return double(t.QuadPart) / double(frequency.QuadPart);
 }
+
+// The floor: open, one read of the size that covers a font's directory and small tables
+// in most fonts, close. Answers the bytes read, so that the work cannot be left out.
+uint64_t FloorPass(const std::vector<std::string>& files, std::vector<char>* buffer) {
+  uint64_t total = 0;
+  for (const std::string& path : files) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) continue;
+    DWORD read = 0;
+    if (ReadFile(file, buffer->data(), kFloorReadSize, &read, nullptr)) total += read;
+    CloseHandle(file);
+  }
+  return total;
+}
+
+size_t DescribePass(gxGetFontDataFn describe, const std::vector<std::string>& files,
+                    std::map<int, size_t>* failures) {
+  FontDescription description;
+  size_t successes = 0;
+  failures->clear();
+  for (const std::string& path : files) {
+    int32_t result = describe(path.c_str(), 2, &description);
+    if (result == result::Ok)
+      ++successes;
+    else
+      ++(*failures)[result];
+  }
+  return successes;
+}
+
+struct Spread {
+  double min, median, max;
+};
+Spread SpreadOf(std::vector<double> times) {
+  std::sort(times.begin(), times.end());
+  const size_t n = times.size();
+  const double median = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+  return {times.front(), median, times.back()};
+}
+
+double Rate(size_t files, double seconds) { return seconds > 0 ? double(files) / seconds : 0.0; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: describe_bench FOLDER\n");
+  std::string folder;
+  int rounds = 5;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+      rounds = std::atoi(argv[++i]);
+    } else if (folder.empty() && argv[i][0] != '-') {
+      folder = argv[i];
+    } else {
+      folder.clear();
+      break;
+    }
+  }
+  if (folder.empty() || rounds < 1) {
+    std::fprintf(stderr, "usage: describe_bench FOLDER [--rounds N]\n");
     return 2;
   }
-  std::string folder = argv[1];
   while (folder.size() > 3 && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
 
   HMODULE library = LoadLibraryA("DA3ZOR.dll");
@@ -59,7 +127,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "describe_bench: cannot load DA3ZOR.dll (error %lu)\n", GetLastError());
     return 2;
   }
-  auto describe = reinterpret_cast<GxGetFontData>(reinterpret_cast<void*>(GetProcAddress(library, "gxGetFontData")));
+  auto describe = reinterpret_cast<gxGetFontDataFn>(reinterpret_cast<void*>(GetProcAddress(library, "gxGetFontData")));
   if (!describe) {
     std::fprintf(stderr, "describe_bench: DA3ZOR.dll has no export gxGetFontData\n");
     return 2;
@@ -72,32 +140,50 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  std::vector<unsigned char> description(kDescriptionSize);
-  LARGE_INTEGER frequency, start, initialised, end;
-  QueryPerformanceFrequency(&frequency);
-
   // The first export call initialises the library; its cost is reported apart.
-  QueryPerformanceCounter(&start);
-  describe("", 2, description.data());
-  QueryPerformanceCounter(&initialised);
+  FontDescription description;
+  const double start = Now();
+  describe("", 2, &description);
+  const double initialisation = Now() - start;
 
-  size_t successes = 0;
+  // Untimed: every byte that either side reads comes into the cache first.
+  std::vector<char> buffer(kFloorReadSize);
+  uint64_t floorBytes = FloorPass(files, &buffer);
   std::map<int, size_t> failures;
-  for (const std::string& path : files) {
-    int result = describe(path.c_str(), 2, description.data());
-    if (result == 0)
-      ++successes;
-    else
-      ++failures[result];
-  }
-  QueryPerformanceCounter(&end);
+  size_t successes = DescribePass(describe, files, &failures);
 
-  double seconds = Seconds(initialised, end, frequency);
+  std::vector<double> floorTimes, describeTimes;
+  for (int round = 0; round < rounds; ++round) {
+    // Alternate which goes first, so that neither always finds the other's leftovers.
+    for (int half = 0; half < 2; ++half) {
+      if ((round + half) % 2 == 0) {
+        const double t = Now();
+        floorBytes += FloorPass(files, &buffer);
+        floorTimes.push_back(Now() - t);
+      } else {
+        const double t = Now();
+        successes = DescribePass(describe, files, &failures);
+        describeTimes.push_back(Now() - t);
+      }
+    }
+  }
+
+  const Spread floor = SpreadOf(floorTimes), described = SpreadOf(describeTimes);
+  const double floorRate = Rate(files.size(), floor.median), describeRate = Rate(files.size(), described.median);
   std::printf("files %zu\n", files.size());
   std::printf("successes %zu\n", successes);
-  std::printf("seconds %.6f\n", seconds);
-  std::printf("files_per_second %.1f\n", seconds > 0 ? double(files.size()) / seconds : 0.0);
-  std::printf("initialisation_seconds %.6f\n", Seconds(start, initialised, frequency));
+  std::printf("rounds %d\n", rounds);
+  std::printf("floor_seconds %.6f %.6f %.6f\n", floor.min, floor.median, floor.max);
+  std::printf("describe_seconds %.6f %.6f %.6f\n", described.min, described.median, described.max);
+  std::printf("floor_files_per_second %.1f\n", floorRate);
+  std::printf("describe_files_per_second %.1f\n", describeRate);
+  std::printf("floor_us_per_file %.1f\n", 1e6 * floor.median / double(files.size()));
+  std::printf("describe_us_per_file %.1f\n", 1e6 * described.median / double(files.size()));
+  std::printf("ratio %.3f\n", floorRate > 0 ? describeRate / floorRate : 0.0);
+  // The fastest rounds are the least disturbed by other work on the machine.
+  std::printf("ratio_of_fastest %.3f\n", described.min > 0 ? floor.min / described.min : 0.0);
+  std::printf("initialisation_seconds %.6f\n", initialisation);
+  std::printf("floor_bytes_read %llu\n", static_cast<unsigned long long>(floorBytes));
   for (const auto& f : failures) std::printf("result %d %zu\n", f.first, f.second);
   FreeLibrary(library);
   return 0;

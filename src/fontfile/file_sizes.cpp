@@ -9,10 +9,8 @@
 
 namespace {
 uint32_t SizeOfFile(const char* path) {
-  UniqueFile file = OpenForReading(path);
-  uint32_t size = 0;
-  if (!file || !FileSizeOf(file.Get(), &size)) return 0;
-  return size;
+  FileSource file = OpenFileSource(path);
+  return file ? file.source.size : 0;
 }
 }  // namespace
 

@@ -58,12 +58,12 @@ bool NameOf(const char* path, char* out) {
   return SplitPath(path, &parts) && JoinPath(out, parts.name, parts.extension);
 }
 
-UniqueFile OpenStub(const char* path) {
-  UniqueFile file = OpenForReading(path);
+FileSource OpenStub(const char* path) {
+  FileSource file = OpenFileSource(path);
   if (file) return file;
   char name[kMaxPath], elsewhere[kMaxPath];
-  if (!NameOf(path, name) || !LocateByName(name, elsewhere)) return UniqueFile();
-  return OpenForReading(elsewhere);
+  if (!NameOf(path, name) || !LocateByName(name, elsewhere)) return FileSource();
+  return OpenFileSource(elsewhere);
 }
 }  // namespace
 
@@ -91,14 +91,10 @@ bool FindFontsEntry(const char* fullName, const char* familyName, const char* st
 }
 
 bool FollowFotStub(char* path) {
-  UniqueFile stub = OpenStub(path);
+  FileSource stub = OpenStub(path);
   if (!stub) return false;
-  const HANDLE handle = stub.Get();
-  uint32_t fileSize = 0;
-  if (!FileSizeOf(handle, &fileSize)) return false;
-  ByteSource source = FileByteSource(&handle, fileSize);
   char target[kMaxPath];
-  if (!ReadExactly(source, kStubPathOffset, target, sizeof target)) return false;
+  if (!ReadExactly(stub.source, kStubPathOffset, target, sizeof target)) return false;
   // A stub whose 260 path bytes hold no NUL names no usable file.
   if (!std::memchr(target, 0, sizeof target)) return false;
   std::memcpy(path, target, sizeof target);

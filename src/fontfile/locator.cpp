@@ -21,21 +21,20 @@ BuiltPath Build(const char* a, const char* b, const char* c, const char* d = "",
 
 bool Exists(const BuiltPath& p) { return p.text[0] && FileExists(p.text); }
 
-// The metrics file in a subfolder (one level down) of the file's folder.
+// The metrics file in a subfolder (one level down) of the file's folder. The folder is
+// listed through a pattern that names it, so the process's current directory, on which
+// the caller's relative paths depend, stays as it was.
 bool FindMetricsInSubfolders(const PathParts& parts, BuiltPath* found) {
-  BuiltPath folder = Build(parts.drive, parts.folder, "");
-  size_t length = std::strlen(folder.text);
-  if (length > 3 && folder.text[length - 1] == '\\') folder.text[length - 1] = 0;
-  // The listing is of the current directory; the change stays in force afterwards.
-  Sys.SetCurrentDirectoryA(folder.text);
+  BuiltPath pattern = Build(parts.drive, parts.folder, "*.*");
+  if (!pattern.text[0]) return false;  // too long to name a folder whose entries could be built
 
   WIN32_FIND_DATAA entry;
-  UniqueFind find(Sys.FindFirstFileA("*.*", &entry));
+  UniqueFind find(Sys.FindFirstFileA(pattern.text, &entry));
   if (!find) return false;
+  const BuiltPath file = Build(parts.name, ".pfm", "");
   do {
     if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || entry.cFileName[0] == '.') continue;
     entry.cFileName[sizeof entry.cFileName - 1] = 0;
-    BuiltPath file = Build(parts.name, ".pfm", "");
     BuiltPath candidate = Build(parts.drive, parts.folder, entry.cFileName, "\\", file.text);
     if (Exists(candidate)) {
       *found = candidate;

@@ -6,8 +6,8 @@
 #include "da3zor.h"
 
 // Fills FormatCode, FilePath, OutlinePath, MultipleMasterPath and OutlineInParentFolder.
-// path may be the record's own FilePath. The Type 1 search changes the process's
-// current directory. False when the path names no font the library can use.
+// path may be the record's own FilePath. The Type 1 search leaves the process's current
+// directory as it was. False when the path names no font the library can use.
 bool ClassifyFontPath(const char* path, FontFileRecord* record);
 
 // Copies path into FilePath and classifies it: 0, or -13 when it is not a font file.

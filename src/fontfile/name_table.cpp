@@ -10,6 +10,12 @@
 
 namespace {
 
+// The 6-byte header (format, count, stringOffset), then 12-byte name records.
+constexpr size_t kHeaderSize = 6;
+constexpr size_t kCountAt = 2;
+constexpr size_t kStringOffsetAt = 4;
+constexpr size_t kNameRecordSize = 12;
+
 constexpr uint16_t kPlatformMacintosh = 1;
 constexpr uint16_t kPlatformWindows = 3;
 constexpr uint16_t kLanguageEnglishUS = 0x0409;
@@ -34,7 +40,7 @@ struct NameWalk {
   MacCopy macFamily, macStyle, macFull;
 };
 
-bool ReadRecords(const std::vector<uint8_t>& bytes, uint16_t count, std::vector<NameRecord>* records) {
+bool ReadRecords(const HeldBytes& bytes, uint16_t count, std::vector<NameRecord>* records) {
   ByteReader r(bytes.data(), bytes.size());
   records->resize(count);
   for (NameRecord& n : *records)
@@ -121,7 +127,9 @@ bool ConvertNameString(char* field, size_t fieldSize, const uint8_t* bytes, size
   uint16_t wide[256];
   char text[256] = {};
   if (units > sizeof wide / sizeof wide[0] || fieldSize > sizeof text) return false;
-  for (size_t i = 0; i < units; ++i) wide[i] = static_cast<uint16_t>((bytes[2 * i] << 8) | bytes[2 * i + 1]);
+  ByteReader r(bytes, units * 2);
+  for (size_t i = 0; i < units; ++i)
+    if (!r.U16BE(&wide[i])) return false;
   if (!codec.fromUtf16(wide, units, text, fieldSize)) return false;
   std::memcpy(field, text, fieldSize);  // the NUL and zeros replace the former content
   return true;
@@ -129,16 +137,17 @@ bool ConvertNameString(char* field, size_t fieldSize, const uint8_t* bytes, size
 
 bool ReadNameTable(const ByteSource& file, uint32_t offset, uint32_t length, const ReaderEnv& env,
                    FontFileRecord* record, SfntReadState* state) {
-  uint8_t header[6];
-  if (!ReadExactly(file, offset, header, sizeof header)) return false;
-  const uint16_t count = static_cast<uint16_t>((header[2] << 8) | header[3]);
-  const uint16_t stringOffset = static_cast<uint16_t>((header[4] << 8) | header[5]);
+  uint8_t headerBytes[kHeaderSize];
+  if (!ReadExactly(file, offset, headerBytes, sizeof headerBytes)) return false;
+  const ByteFrame<kHeaderSize> header(headerBytes);
+  const uint16_t count = header.U16BE<kCountAt>();
+  const uint16_t stringOffset = header.U16BE<kStringOffsetAt>();
 
-  std::vector<uint8_t> recordBytes, storage;
+  HeldBytes recordBytes, storage;
   std::vector<NameRecord> records;
   const uint16_t storageSize = static_cast<uint16_t>((length & 0xFFFF) - stringOffset);
   try {
-    if (!ReadWholeTable(file, offset + 6, uint32_t(count) * 12, &recordBytes)) return false;
+    if (!ReadWholeTable(file, offset + kHeaderSize, uint32_t(count) * kNameRecordSize, &recordBytes)) return false;
     if (!ReadWholeTable(file, offset + stringOffset, storageSize, &storage)) return false;
     if (!ReadRecords(recordBytes, count, &records)) return false;
   } catch (const std::bad_alloc&) {

@@ -35,32 +35,32 @@ constexpr uint32_t kSpaceWeight = 166;
 constexpr uint32_t kLetterWeights[26] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6,  35, 20,
                                          56, 56, 17, 4,  49, 56,  71, 31, 10, 18, 3, 18, 2};
 
+// The header with its extension: every field the reader uses lies in it.
+constexpr size_t kHeaderSize = 147;
+static_assert(kHeaderSize <= kMinMetricsFileSize, "the size check covers the header");
+using HeaderFrame = ByteFrame<kHeaderSize>;
+
 struct Header {
   uint8_t italic, charSet, pitchAndFamily, firstChar, lastChar;
   uint16_t weight, avgWidth;
   uint32_t device, face, extMetrics, extentTable, pairKernTable, driverInfo;
 };
 
-// The file is at least kMinMetricsFileSize bytes, so every header field is present.
-Header ReadHeader(const uint8_t* data, size_t size) {
+Header ReadHeader(const HeaderFrame& f) {
   Header h{};
-  ByteReader r(data, size);
-  auto u8 = [&](size_t at, uint8_t* v) { if (r.Seek(at)) r.U8(v); };
-  auto u16 = [&](size_t at, uint16_t* v) { if (r.Seek(at)) r.U16LE(v); };
-  auto u32 = [&](size_t at, uint32_t* v) { if (r.Seek(at)) r.U32LE(v); };
-  u8(kItalicAt, &h.italic);
-  u16(kWeightAt, &h.weight);
-  u8(kCharSetAt, &h.charSet);
-  u8(kPitchAndFamilyAt, &h.pitchAndFamily);
-  u16(kAvgWidthAt, &h.avgWidth);
-  u8(kFirstCharAt, &h.firstChar);
-  u8(kLastCharAt, &h.lastChar);
-  u32(kDeviceAt, &h.device);
-  u32(kFaceAt, &h.face);
-  u32(kExtMetricsAt, &h.extMetrics);
-  u32(kExtentTableAt, &h.extentTable);
-  u32(kPairKernTableAt, &h.pairKernTable);
-  u32(kDriverInfoAt, &h.driverInfo);
+  h.italic = f.U8<kItalicAt>();
+  h.weight = f.U16LE<kWeightAt>();
+  h.charSet = f.U8<kCharSetAt>();
+  h.pitchAndFamily = f.U8<kPitchAndFamilyAt>();
+  h.avgWidth = f.U16LE<kAvgWidthAt>();
+  h.firstChar = f.U8<kFirstCharAt>();
+  h.lastChar = f.U8<kLastCharAt>();
+  h.device = f.U32LE<kDeviceAt>();
+  h.face = f.U32LE<kFaceAt>();
+  h.extMetrics = f.U32LE<kExtMetricsAt>();
+  h.extentTable = f.U32LE<kExtentTableAt>();
+  h.pairKernTable = f.U32LE<kPairKernTableAt>();
+  h.driverInfo = f.U32LE<kDriverInfoAt>();
   return h;
 }
 
@@ -91,11 +91,9 @@ bool IsPostScriptDevice(const FileText& device) {
   return CompareTextAsciiNoCase(name, kDevice) == 0;
 }
 
-void ReadVendor(const uint8_t* data, const ReaderEnv& env, FontFileRecord* record, MetricsParse* parse) {
+void ReadVendor(const HeaderFrame& header, const ReaderEnv& env, FontFileRecord* record, MetricsParse* parse) {
   char notice[kNoticeChars + 1] = {};
-  ByteReader r(data, kMinMetricsFileSize);
-  r.Seek(kNoticeAt);
-  r.Bytes(notice, kNoticeChars);
+  header.Bytes<kNoticeAt, kNoticeChars>(notice);
   if (!std::strstr(notice, "Adobe")) {
     uint8_t vendor = DetectVendorInText(notice, *env.vendors);
     record->Record.VendorIndex = vendor == kNoVendor ? 0 : vendor;
@@ -145,7 +143,10 @@ bool ParseType1Metrics(const uint8_t* data, size_t size, const ReaderEnv& env, F
                        MetricsParse* parse) {
   *parse = MetricsParse{};
   if (size < kMinMetricsFileSize) return false;
-  Header h = ReadHeader(data, size);
+  ByteReader file(data, size);
+  HeaderFrame headerFrame;
+  if (!file.Frame(&headerFrame)) return false;
+  const Header h = ReadHeader(headerFrame);
   if (h.device > size || h.face > size || h.driverInfo > size) return false;
   if (!IsPostScriptDevice(TextAt(data, size, h.device))) return false;
 
@@ -160,7 +161,7 @@ bool ParseType1Metrics(const uint8_t* data, size_t size, const ReaderEnv& env, F
   r.Weight = h.weight;
   r.Italic = h.italic ? 1 : 0;
   r.StyleClass = h.charSet ? style_class::Symbol : StyleClassFromPitchAndFamily(h.pitchAndFamily);
-  ReadVendor(data, env, record, parse);
+  ReadVendor(headerFrame, env, record, parse);
 
   // The record is packed: sums go through locals, never through pointers to its fields.
   uint16_t widths[256] = {};
@@ -168,14 +169,10 @@ bool ParseType1Metrics(const uint8_t* data, size_t size, const ReaderEnv& env, F
   if (!SumWidths(data, size, h, widths, &widthSum)) return false;
   r.WidthChecksum = widthSum;
 
-  ByteReader etm(data, size);
-  int16_t masterUnits = 0;
-  uint16_t kernPairs = 0;
-  if (!etm.Seek(h.extMetrics) || !etm.Fits(kExtMetricsSize)) return false;
-  etm.Skip(kMasterUnitsInEtm);
-  etm.S16LE(&masterUnits);
-  etm.Seek(h.extMetrics + kKernPairsInEtm);
-  etm.U16LE(&kernPairs);
+  ByteFrame<kExtMetricsSize> etm;
+  if (!file.Seek(h.extMetrics) || !file.Frame(&etm)) return false;
+  const int16_t masterUnits = etm.S16LE<kMasterUnitsInEtm>();
+  const uint16_t kernPairs = etm.U16LE<kKernPairsInEtm>();
   if (!SumKernPairs(data, size, h.pairKernTable, kernPairs, &kernSum)) return false;
   r.KernChecksum = kernSum;
 

@@ -1,5 +1,6 @@
 #include "fontfile/sfnt_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -9,15 +10,28 @@
 
 namespace {
 
-constexpr uint32_t kOs2ReadSize = 86;  // an 'OS/2' table of version 1
-constexpr uint32_t kHeadReadSize = 54;
+// The offset table at the start of the file, then 16-byte directory entries.
+constexpr size_t kOffsetTableSize = 12;
+constexpr size_t kNumTablesAt = 4;
+constexpr size_t kDirectoryEntrySize = 16;
+
+// 'OS/2' is read as a table of version 1, whatever its length.
+constexpr size_t kOs2ReadSize = 86;
+constexpr size_t kOs2VersionAt = 0;
+constexpr size_t kOs2AvgCharWidthAt = 2;
+constexpr size_t kOs2WeightClassAt = 4;
+constexpr size_t kOs2TypeAt = 8;  // fsType, the embedding flags
+constexpr size_t kOs2PanoseAt = 32;
+constexpr size_t kOs2UnicodeRange1At = 42;
+constexpr size_t kOs2UnicodeRange2At = 46;
+constexpr size_t kOs2UnicodeRange4At = 54;
+constexpr size_t kOs2SelectionAt = 62;
+
+constexpr size_t kHeadReadSize = 54;
+constexpr size_t kHeadUnitsPerEmAt = 18;
+constexpr size_t kHeadMacStyleAt = 44;
 
 bool TagIs(const uint8_t tag[4], const char* name) { return std::memcmp(tag, name, 4) == 0; }
-
-uint16_t U16At(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-uint32_t U32At(const uint8_t* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
 
 uint16_t WeightFromClass(uint16_t weightClass) {
   // Classes 1..9 are the old style of some early fonts.
@@ -53,7 +67,7 @@ constexpr Probe kProbes[] = {
 };
 
 // Offset of the first (3,1) subtable inside the 'cmap' bytes, or false.
-bool FindUnicodeBmpSubtable(const std::vector<uint8_t>& cmap, uint32_t* subtable) {
+bool FindUnicodeBmpSubtable(const HeldBytes& cmap, uint32_t* subtable) {
   ByteReader r(cmap.data(), cmap.size());
   uint16_t version, count;
   if (!r.U16BE(&version) || !r.U16BE(&count)) return false;
@@ -71,15 +85,14 @@ bool FindUnicodeBmpSubtable(const std::vector<uint8_t>& cmap, uint32_t* subtable
 
 }  // namespace
 
-bool ReadWholeTable(const ByteSource& file, uint32_t offset, uint32_t length, std::vector<uint8_t>* bytes) {
+bool ReadWholeTable(const ByteSource& file, uint32_t offset, uint32_t length, HeldBytes* bytes) {
   // A table that reaches past the end of the data could never be read fully.
   if (uint64_t(offset) + length > file.size) return false;
   try {
-    bytes->assign(length, 0);
+    return bytes->Read(file, offset, length);
   } catch (const std::bad_alloc&) {
     return false;
   }
-  return ReadExactly(file, offset, bytes->data(), length);
 }
 
 uint8_t PanoseToPitchAndFamily(const uint8_t panose[10]) {
@@ -117,42 +130,44 @@ bool ReadOs2Table(const ByteSource& file, const SfntTable& table, FontFileRecord
                   SfntReadState* state) {
   // Older and shorter tables are read as if they were version 1: what lies past the
   // end of the file reads as zero.
-  uint8_t os2[kOs2ReadSize] = {};
+  uint8_t bytes[kOs2ReadSize] = {};
   uint32_t got = 0;
-  if (!file.readAt(file.context, table.offset, os2, kOs2ReadSize, &got)) return false;
+  if (!file.readAt(file.context, table.offset, bytes, kOs2ReadSize, &got)) return false;
+  const ByteFrame<kOs2ReadSize> os2(bytes);
 
   FontRecord& r = record->Record;
-  r.Weight = WeightFromClass(U16At(os2 + 4));
-  std::memcpy(r.Panose, os2 + 32, sizeof r.Panose);
-  r.Italic = os2[63] & 1;
+  r.Weight = WeightFromClass(os2.U16BE<kOs2WeightClassAt>());
+  os2.Bytes<kOs2PanoseAt, sizeof r.Panose>(r.Panose);
+  r.Italic = os2.U16BE<kOs2SelectionAt>() & 1;
   state->pitchAndFamily = PanoseToPitchAndFamily(r.Panose);
-  r.EmbeddingFlags = os2[9];
-  if (U16At(os2) == 1) {
-    OrCoverage(&r, 0, U32At(os2 + 42) | 1);
-    OrCoverage(&r, 1, U32At(os2 + 46));
-    OrCoverage(&r, 2, U32At(os2 + 54));  // ulUnicodeRange4, not 3
+  r.EmbeddingFlags = static_cast<uint8_t>(os2.U16BE<kOs2TypeAt>() & 0xFF);
+  if (os2.U16BE<kOs2VersionAt>() == 1) {
+    OrCoverage(&r, 0, os2.U32BE<kOs2UnicodeRange1At>() | 1);
+    OrCoverage(&r, 1, os2.U32BE<kOs2UnicodeRange2At>());
+    OrCoverage(&r, 2, os2.U32BE<kOs2UnicodeRange4At>());  // the fourth range, not the third
   }
-  r.AverageWidth = U16At(os2 + 2);
+  r.AverageWidth = os2.U16BE<kOs2AvgCharWidthAt>();
   return true;
 }
 
 bool ReadHeadTable(const ByteSource& file, const SfntTable& table, bool os2Read,
                    FontFileRecord* record, SfntReadState* state) {
-  uint8_t head[kHeadReadSize];
-  if (!ReadExactly(file, table.offset, head, kHeadReadSize)) return false;
+  uint8_t bytes[kHeadReadSize];
+  if (!ReadExactly(file, table.offset, bytes, kHeadReadSize)) return false;
+  const ByteFrame<kHeadReadSize> head(bytes);
   if (!os2Read) {
-    const uint16_t macStyle = U16At(head + 44);
+    const uint16_t macStyle = head.U16BE<kHeadMacStyleAt>();
     record->Record.Weight = (macStyle & 1) ? 700 : 400;
     record->Record.Italic = (macStyle >> 1) & 1;
     state->pitchAndFamily = 0;
     state->symbolEncoding = false;
   }
-  state->unitsPerEm = static_cast<int16_t>(U16At(head + 18));
+  state->unitsPerEm = head.S16BE<kHeadUnitsPerEmAt>();
   return true;
 }
 
 bool SumTableWords(const ByteSource& file, const SfntTable& table, uint32_t* field) {
-  std::vector<uint8_t> bytes;
+  HeldBytes bytes;
   if (!ReadWholeTable(file, table.offset, table.length, &bytes)) return false;
   ByteReader r(bytes.data(), bytes.size());
   uint32_t sum = *field, word;
@@ -162,7 +177,7 @@ bool SumTableWords(const ByteSource& file, const SfntTable& table, uint32_t* fie
 }
 
 void ProbeCmapCoverage(const ByteSource& file, const SfntTable& table, FontFileRecord* record) {
-  std::vector<uint8_t> cmap;
+  HeldBytes cmap;
   if (!ReadWholeTable(file, table.offset, table.length, &cmap)) return;
   uint32_t subtable;
   if (!FindUnicodeBmpSubtable(cmap, &subtable)) return;
@@ -177,15 +192,21 @@ void ProbeCmapCoverage(const ByteSource& file, const SfntTable& table, FontFileR
   const size_t startCodes = endCodes + segCount * 2 + 2;
   if (startCodes + segCount * 2 > cmap.size()) return;
 
-  // One merge pass: segments in table order, probes ascending.
+  // One merge pass: segments in table order, probes ascending. Both arrays lie inside
+  // the table, checked above; each is read in order.
+  ByteReader ends(cmap.data(), cmap.size()), starts(cmap.data(), cmap.size());
+  if (!ends.Seek(endCodes) || !starts.Seek(startCodes)) return;
   size_t seg = 0, probe = 0;
   const size_t probeCount = sizeof kProbes / sizeof kProbes[0];
+  uint16_t end = 0, start = 0;
+  bool segmentRead = false;
   while (seg < segCount && probe < probeCount) {
-    const uint16_t end = U16At(&cmap[endCodes + seg * 2]);
-    const uint16_t start = U16At(&cmap[startCodes + seg * 2]);
+    if (!segmentRead && !(ends.U16BE(&end) && starts.U16BE(&start))) return;
+    segmentRead = true;
     const uint16_t cp = kProbes[probe].codePoint;
     if (end < cp) {
       ++seg;
+      segmentRead = false;
     } else {
       if (start <= cp) OrCoverage(&record->Record, kProbes[probe].word, kProbes[probe].bit);
       ++probe;
@@ -196,40 +217,116 @@ void ProbeCmapCoverage(const ByteSource& file, const SfntTable& table, FontFileR
 
 namespace {
 
-bool ReadDirectory(const ByteSource& file, std::vector<uint8_t>* directory, uint16_t* count) {
-  uint8_t offsetTable[12];
+struct DirectoryEntry {
+  uint8_t tag[4];
+  SfntTable table;
+};
+
+// The offset table and the numTables entries after it (1 to 40; checksums not checked).
+bool ReadDirectory(const ByteSource& file, std::vector<DirectoryEntry>* entries) {
+  uint8_t offsetTable[kOffsetTableSize];
   if (!ReadExactly(file, 0, offsetTable, sizeof offsetTable)) return false;
-  *count = U16At(offsetTable + 4);
-  if (*count < 1 || *count > kMaxSfntTables) return false;
-  directory->assign(size_t(*count) * 16, 0);
-  return ReadExactly(file, sizeof offsetTable, directory->data(), uint32_t(directory->size()));
+  const uint16_t count = ByteFrame<kOffsetTableSize>(offsetTable).U16BE<kNumTablesAt>();
+  if (count < 1 || count > kMaxSfntTables) return false;
+  uint8_t bytes[kMaxSfntTables * kDirectoryEntrySize];
+  const uint32_t size = uint32_t(count) * kDirectoryEntrySize;
+  if (!ReadExactly(file, kOffsetTableSize, bytes, size)) return false;
+  ByteReader r(bytes, size);
+  entries->resize(count);
+  for (DirectoryEntry& e : *entries)
+    if (!r.Bytes(e.tag, 4) || !r.Skip(4) || !r.U32BE(&e.table.offset) || !r.U32BE(&e.table.length))
+      return false;
+  return true;
 }
 
 // Runs the step of one table; false when its failure fails the whole read.
-bool ReadTable(const ByteSource& file, const ReaderEnv& env, const uint8_t* entry,
+bool ReadTable(const ByteSource& file, const ReaderEnv& env, const DirectoryEntry& entry,
                FontFileRecord* record, SfntReadState* state) {
-  const SfntTable table{U32At(entry + 8), U32At(entry + 12)};
+  const SfntTable& table = entry.table;
   FontRecord& r = record->Record;
-  if (TagIs(entry, "OS/2")) {
+  if (TagIs(entry.tag, "OS/2")) {
     state->os2Read = ReadOs2Table(file, table, record, state);
-  } else if (TagIs(entry, "DSIG")) {
+  } else if (TagIs(entry.tag, "DSIG")) {
     state->hasSignature = true;
-  } else if (TagIs(entry, "head")) {
+  } else if (TagIs(entry.tag, "head")) {
     return ReadHeadTable(file, table, state->os2Read, record, state);
-  } else if (TagIs(entry, "name")) {
+  } else if (TagIs(entry.tag, "name")) {
     return ReadNameTable(file, table.offset, table.length, env, record, state);
-  } else if (TagIs(entry, "kern")) {
+  } else if (TagIs(entry.tag, "kern")) {
     uint32_t sum = r.KernChecksum;  // the packed field is not aligned for a pointer
-    SumTableWords(file, table, &sum);
+    (void)SumTableWords(file, table, &sum);  // a table that cannot be read adds nothing
     r.KernChecksum = sum;
-  } else if (TagIs(entry, "cmap")) {
+  } else if (TagIs(entry.tag, "cmap")) {
     ProbeCmapCoverage(file, table, record);
-  } else if (TagIs(entry, "hmtx")) {
+  } else if (TagIs(entry.tag, "hmtx")) {
     uint32_t sum = r.WidthChecksum;
-    SumTableWords(file, table, &sum);
+    (void)SumTableWords(file, table, &sum);
     r.WidthChecksum = sum;
   }
   return true;
+}
+
+// Reading ahead. The first read takes the directory and, in many fonts, the small tables
+// laid out right after it; the tables the steps will read are then fetched in as few reads
+// as their places allow (tables within kReadAheadGap of each other share one). Every step
+// still reads through the same bounds checks; reading ahead only changes how many reads
+// reach the file.
+constexpr uint32_t kFirstReadSize = 8192;
+constexpr uint64_t kReadAheadGap = 8192;
+constexpr uint64_t kReadAheadLimit = 256 * 1024;  // larger spans are read table by table
+constexpr uint64_t kReadAheadBudget = 1024 * 1024;
+
+struct Span {
+  uint64_t begin, end;
+};
+
+// The bytes the step of an entry will read, when it reads any.
+bool SpanOfStep(const DirectoryEntry& e, uint32_t fileSize, Span* span) {
+  const uint64_t begin = e.table.offset;
+  uint64_t length = 0;
+  bool whole = false;
+  if (TagIs(e.tag, "OS/2")) {
+    length = kOs2ReadSize;
+  } else if (TagIs(e.tag, "head")) {
+    length = kHeadReadSize;
+  } else if (TagIs(e.tag, "name") || TagIs(e.tag, "kern") || TagIs(e.tag, "cmap") || TagIs(e.tag, "hmtx")) {
+    length = e.table.length;
+    whole = true;
+  } else {
+    return false;
+  }
+  // Whole tables that reach past the end are never read; a fixed-size head may run past it.
+  if (begin >= fileSize || (whole && begin + length > fileSize)) return false;
+  *span = {begin, begin + length};
+  return true;
+}
+
+void ReadAhead(const std::vector<DirectoryEntry>& entries, ReadAheadSource* ahead) {
+  const uint32_t fileSize = ahead->Source().size;
+  Span spans[kMaxSfntTables];
+  size_t count = 0;
+  for (const DirectoryEntry& e : entries) {
+    Span span;
+    if (SpanOfStep(e, fileSize, &span) && !ahead->Holds(uint32_t(span.begin), uint32_t(span.end - span.begin)))
+      spans[count++] = span;
+  }
+  std::sort(spans, spans + count, [](const Span& a, const Span& b) { return a.begin < b.begin; });
+  uint64_t budget = kReadAheadBudget;
+  auto load = [&](const Span& s) {
+    const uint64_t size = s.end - s.begin;
+    if (size > kReadAheadLimit || size > budget) return;
+    budget -= size;
+    (void)ahead->Load(uint32_t(s.begin), uint32_t(size));  // a failed read ahead leaves reads to the file
+  };
+  for (size_t i = 0; i < count;) {
+    Span merged = spans[i++];
+    while (i < count && spans[i].begin <= merged.end + kReadAheadGap &&
+           std::max(merged.end, spans[i].end) - merged.begin <= kReadAheadLimit) {
+      merged.end = std::max(merged.end, spans[i].end);
+      ++i;
+    }
+    load(merged);
+  }
 }
 
 uint32_t KeyOfField(const char* field, size_t fieldSize, const TextCodec& codec) {
@@ -242,15 +339,18 @@ uint32_t KeyOfField(const char* field, size_t fieldSize, const TextCodec& codec)
 
 }  // namespace
 
-bool ReadSfnt(const ByteSource& file, const ReaderEnv& env, FontFileRecord* record) {
-  SfntReadState state;
-  std::vector<uint8_t> directory;
-  uint16_t count = 0;
-  if (!ReadDirectory(file, &directory, &count)) return false;
+bool ReadSfnt(const ByteSource& source, const ReaderEnv& env, FontFileRecord* record) {
+  ReadAheadSource ahead(source);
+  (void)ahead.Load(0, kFirstReadSize);  // when it fails, the directory read below fails too
+  const ByteSource& file = ahead.Source();
 
-  for (uint16_t i = 0; i < count; ++i) {
-    const uint8_t* entry = &directory[size_t(i) * 16];
-    if (EntryPastEnd(U32At(entry + 8), U32At(entry + 12), file.size)) return false;
+  SfntReadState state;
+  std::vector<DirectoryEntry> entries;
+  if (!ReadDirectory(file, &entries)) return false;
+  ReadAhead(entries, &ahead);
+
+  for (const DirectoryEntry& entry : entries) {
+    if (EntryPastEnd(entry.table.offset, entry.table.length, file.size)) return false;
     if (!ReadTable(file, env, entry, record, &state)) return false;
   }
 

@@ -46,6 +46,6 @@ uint8_t PanoseToPitchAndFamily(const uint8_t panose[10]);
 // One StyleClass bit from a pitch-and-family byte (also used for PFM files).
 uint8_t StyleClassFromPitchAndFamily(uint8_t pitchAndFamily);
 
-// Reads a whole table into memory; false on a short read or when memory runs out.
-bool ReadWholeTable(const ByteSource& file, uint32_t offset, uint32_t length,
-                    std::vector<uint8_t>* bytes);
+// A whole table's bytes (in place when the source holds them in memory); false when it
+// reaches past the end of the data, on a short read, or when memory runs out.
+bool ReadWholeTable(const ByteSource& file, uint32_t offset, uint32_t length, HeldBytes* bytes);

@@ -12,12 +12,7 @@ bool ReadTrueTypeFile(FontFileRecord* record) {
   // Compressed files of installation disks are never fonts yet.
   if (FindTextNoCase(path, ".tt_") >= 0) return false;
 
-  UniqueFile file = OpenForReading(path);
+  FileSource file = OpenFileSource(path);
   if (!file) return false;
-  uint32_t size = 0;
-  if (!FileSizeOf(file.Get(), &size)) return false;
-  const HANDLE handle = file.Get();
-  const ByteSource source = FileByteSource(&handle, size);
-  SystemReaderEnv system;
-  return ReadSfnt(source, system.env, record);
+  return ReadSfnt(file.source, SystemReaderEnv(), record);
 }

@@ -31,14 +31,10 @@ bool ChooseMetricsFile(FontFileRecord* record) {
 // The whole file in memory; false when it cannot be opened, is shorter than
 // minimumSize or does not read completely. The file is closed on return.
 bool ReadWholeFile(const char* path, size_t minimumSize, std::vector<uint8_t>* bytes) {
-  UniqueFile file = OpenForReading(path);
-  if (!file) return false;
-  uint32_t size = 0;
-  if (!FileSizeOf(file.Get(), &size) || size < minimumSize) return false;
-  bytes->resize(size);
-  HANDLE handle = file.Get();
-  ByteSource source = FileByteSource(&handle, size);
-  return ReadExactly(source, 0, bytes->data(), size);
+  FileSource file = OpenFileSource(path);
+  if (!file || file.source.size < minimumSize) return false;
+  bytes->resize(file.source.size);
+  return ReadExactly(file.source, 0, bytes->data(), file.source.size);
 }
 
 }  // namespace
@@ -48,9 +44,8 @@ bool ReadType1Metrics(FontFileRecord* record) {
     if (!ChooseMetricsFile(record)) return false;
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(record->FilePath, kMinMetricsFileSize, &bytes)) return false;
-    SystemReaderEnv system;
     MetricsParse parse;
-    if (!ParseType1Metrics(bytes.data(), bytes.size(), system.env, record, &parse)) return false;
+    if (!ParseType1Metrics(bytes.data(), bytes.size(), SystemReaderEnv(), record, &parse)) return false;
     // An Adobe notice in the metrics file says too little: the outline file's own
     // notice names the foundry. No match there stays 255.
     if (parse.vendorFromOutline) record->Record.VendorIndex = DetectVendorInOutlineFile(record->OutlinePath);
@@ -90,19 +85,15 @@ uint8_t DetectVendorInOutlineFile(const char* path) {
   return Guarded(kNoVendor, [&] {
     char notice[kNoticeSize];
     if (ReadNoticeText(path, notice) <= 0) return kNoVendor;
-    VendorNames vendors = LoadVendorNames();
-    return DetectVendorInText(notice, vendors);
+    return DetectVendorInText(notice, LibraryVendorNames());
   });
 }
 
 int ReadNoticeText(const char* path, char dest[300]) {
   dest[0] = 0;
   return Guarded(0, [&] {
-    UniqueFile file = OpenForReading(path);
+    FileSource file = OpenFileSource(path);
     if (!file) return 0;
-    uint32_t size = 0;
-    if (!FileSizeOf(file.Get(), &size)) return 0;
-    HANDLE handle = file.Get();
-    return ExtractNoticeText(FileByteSource(&handle, size), dest);
+    return ExtractNoticeText(file.source, dest);
   });
 }

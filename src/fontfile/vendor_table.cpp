@@ -4,11 +4,27 @@
 #include "sys/files.h"
 #include "sys/module.h"
 
-VendorNames LoadVendorNames() {
-  VendorNames vendors = {};
-  for (int n = 1; n <= kVendorCount; ++n)
-    LoadLibraryString(IDS_VENDOR_BASE + n, vendors.names[n - 1], sizeof vendors.names[n - 1]);
-  return vendors;
+namespace {
+struct LoadedVendorNames {
+  bool loaded = false;
+  HMODULE module = nullptr;
+  VendorNames names = {};
+};
+LoadedVendorNames vendorTable;
+}  // namespace
+
+const VendorNames& LibraryVendorNames() {
+  // Twelve string loads per file were a good part of describing one; once is enough.
+  const HMODULE module = LibraryModule();
+  if (!vendorTable.loaded || vendorTable.module != module) {
+    VendorNames names = {};
+    for (int n = 1; n <= kVendorCount; ++n)
+      LoadLibraryString(IDS_VENDOR_BASE + n, names.names[n - 1], sizeof names.names[n - 1]);
+    vendorTable.names = names;
+    vendorTable.module = module;
+    vendorTable.loaded = true;
+  }
+  return vendorTable.names;
 }
 
-SystemReaderEnv::SystemReaderEnv() : vendors(LoadVendorNames()), env{&SystemCodec(), &vendors} {}
+ReaderEnv SystemReaderEnv() { return ReaderEnv{&SystemCodec(), &LibraryVendorNames()}; }

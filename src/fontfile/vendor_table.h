@@ -3,14 +3,9 @@
 #include "fontfile/reader_env.h"
 #include "fontfile/vendor.h"
 
-// Loads strings 101..112 of the library's module; a missing string stays empty.
-VendorNames LoadVendorNames();
+// Strings 101..112 of the library's module, loaded once for that module: a module's
+// string table cannot change while it is loaded. A missing string stays empty.
+const VendorNames& LibraryVendorNames();
 
 // The environment the pure readers get on this system: its code page and the vendor table.
-struct SystemReaderEnv {
-  VendorNames vendors;
-  ReaderEnv env;
-  SystemReaderEnv();
-  SystemReaderEnv(const SystemReaderEnv&) = delete;
-  SystemReaderEnv& operator=(const SystemReaderEnv&) = delete;
-};
+ReaderEnv SystemReaderEnv();

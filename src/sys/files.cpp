@@ -1,6 +1,7 @@
 #include "sys/files.h"
 
 #include <cstring>
+#include <utility>
 
 #include "base/path.h"
 
@@ -29,17 +30,40 @@ bool FileSizeOf(HANDLE file, uint32_t* size) {
 }
 
 namespace {
-bool ReadFileAt(void* context, uint32_t offset, void* out, uint32_t count, uint32_t* got) {
-  HANDLE file = *static_cast<const HANDLE*>(context);
+// A read at offset on a handle opened for synchronous use. The seek is made only when the
+// file pointer is not already there: a read that goes on where the last one stopped (the
+// first read of a file, at 0) is one call. A positioned ReadFile (an OVERLAPPED offset)
+// would also be one call, but under Wine each such read reports its completion to the
+// server, which costs more than the seek it saves.
+bool ReadHandleAt(HANDLE file, uint64_t* position, uint32_t offset, void* out, uint32_t count, uint32_t* got) {
   *got = 0;
-  LONG high = 0;
-  if (Sys.SetFilePointer(file, static_cast<LONG>(offset), &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
-      GetLastError() != NO_ERROR)
-    return false;
+  if (*position != offset) {
+    LONG high = 0;
+    if (Sys.SetFilePointer(file, static_cast<LONG>(offset), &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
+        GetLastError() != NO_ERROR) {
+      *position = UINT64_MAX;  // unknown: the next read seeks
+      return false;
+    }
+    *position = offset;
+  }
   DWORD read = 0;
-  if (!Sys.ReadFile(file, out, count, &read, nullptr)) return false;
+  if (!Sys.ReadFile(file, out, count, &read, nullptr)) {
+    *position = UINT64_MAX;
+    return false;
+  }
+  *position += read;
   *got = read;
   return true;
+}
+
+bool ReadThroughHandlePointer(void* context, uint32_t offset, void* out, uint32_t count, uint32_t* got) {
+  uint64_t unknown = UINT64_MAX;  // the owner of the handle may have moved its pointer
+  return ReadHandleAt(*static_cast<const HANDLE*>(context), &unknown, offset, out, count, got);
+}
+
+bool ReadThroughCursor(void* context, uint32_t offset, void* out, uint32_t count, uint32_t* got) {
+  auto* cursor = static_cast<FileCursor*>(context);
+  return ReadHandleAt(cursor->file, &cursor->position, offset, out, count, got);
 }
 
 void LowerSystem(char* text, size_t length) {
@@ -71,9 +95,23 @@ const TextCodec kSystemCodec = {LowerSystem, FromUtf16System};
 ByteSource FileByteSource(const HANDLE* file, uint32_t size) {
   ByteSource source;
   source.context = const_cast<HANDLE*>(file);
-  source.readAt = ReadFileAt;
+  source.readAt = ReadThroughHandlePointer;
   source.size = size;
   return source;
+}
+
+FileSource OpenFileSource(const char* path) {
+  FileSource opened;
+  UniqueFile file = OpenForReading(path);
+  uint32_t size = 0;
+  if (!file || !FileSizeOf(file.Get(), &size)) return opened;
+  // The cursor lives on the heap, so the source stays valid when the owner moves.
+  opened.cursor.reset(new FileCursor{file.Get(), 0});
+  opened.source.context = opened.cursor.get();
+  opened.source.readAt = ReadThroughCursor;
+  opened.source.size = size;
+  opened.file = std::move(file);
+  return opened;
 }
 
 bool WriteAll(HANDLE file, const void* data, uint32_t count) {

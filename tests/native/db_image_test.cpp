@@ -71,7 +71,7 @@ TEST(DatabaseImage, RoundTripIsByteExactAndClearsSystemListed) {
   std::vector<uint8_t> bytes = SerialiseImage(image, 0x5F000000);
   ASSERT_EQ(bytes.size(), 24 + 3 * 98 + image.strings.size());
   uint32_t writeTime = 0;
-  ByteReader(&bytes[20], 4).U32LE(&writeTime);
+  ASSERT_TRUE(ByteReader(&bytes[20], 4).U32LE(&writeTime));
   EXPECT_EQ(writeTime, 0x5F000000u);
 
   DatabaseImage back;

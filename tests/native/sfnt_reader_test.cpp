@@ -56,7 +56,7 @@ Entry FindEntry(const std::vector<uint8_t>& font, const char* tag) {
   return {0, 0, 0};
 }
 
-// A source that fails every read starting at one offset (a failing disk).
+// A source that fails every read that takes in the byte at one offset (a failing disk).
 struct FailingAt {
   MemoryBytes memory;
   uint32_t failOffset;
@@ -64,7 +64,7 @@ struct FailingAt {
 bool ReadFailingAt(void* context, uint32_t offset, void* out, uint32_t count, uint32_t* got) {
   auto* f = static_cast<FailingAt*>(context);
   *got = 0;
-  if (offset == f->failOffset) return false;
+  if (offset <= f->failOffset && f->failOffset - offset < count) return false;
   ByteSource inner = MemorySource(&f->memory);
   return inner.readAt(inner.context, offset, out, count, got);
 }

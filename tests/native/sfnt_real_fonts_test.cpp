@@ -78,3 +78,41 @@ TEST(SfntRealFonts, MatchFontToolsFieldByField) {
 }
 
 }  // namespace
+
+namespace {
+struct CountingBytes {
+  MemoryBytes memory;
+  int reads = 0;
+};
+bool ReadCounting(void* context, uint32_t offset, void* out, uint32_t count, uint32_t* got) {
+  auto* c = static_cast<CountingBytes*>(context);
+  ++c->reads;
+  const ByteSource inner = MemorySource(&c->memory);
+  return inner.readAt(inner.context, offset, out, count, got);
+}
+}  // namespace
+
+// The directory and the small tables come in few reads: the first read takes the directory
+// and whatever lies right after it, and each cluster of the wanted tables comes in one
+// (real fonts have at most three clusters: near the directory, before and after the glyphs).
+TEST(SfntRealFonts, ReadInAtMostFourReads) {
+  std::ifstream list(std::string(DA3ZOR_FIXTURE_DIR) + "/sfnt/expectations.tsv");
+  ASSERT_TRUE(list.good());
+  std::string line;
+  std::getline(list, line);
+  const TestEnv testEnv;
+  int fonts = 0;
+  while (std::getline(list, line)) {
+    const std::string path = SplitTabs(line)[0];
+    if (path.rfind("/usr/share/fonts/", 0) != 0) continue;  // the system's fonts, not fixtures
+    const std::vector<uint8_t> bytes = FileBytes(path);
+    ASSERT_FALSE(bytes.empty()) << path;
+    CountingBytes counting{{bytes.data(), uint32_t(bytes.size())}};
+    const ByteSource source{&counting, ReadCounting, uint32_t(bytes.size())};
+    FontFileRecord record = {};
+    ASSERT_TRUE(ReadSfnt(source, testEnv.env, &record)) << path;
+    EXPECT_LE(counting.reads, 4) << path;  // seven or more, one per table, before
+    ++fonts;
+  }
+  EXPECT_GT(fonts, 10);
+}

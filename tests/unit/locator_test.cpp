@@ -48,6 +48,30 @@ FontFileRecord Zeroed() {
 
 bool InParent(const FontFileRecord& r) { return (r.Record.Flags & record_flags::OutlineInParentFolder) != 0; }
 
+std::string CurrentDirectory() {
+  char current[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, current);
+  return current;
+}
+
+// Makes a folder the current directory for one test and restores the former one.
+struct InDirectory {
+  std::string former = CurrentDirectory();
+  explicit InDirectory(const std::string& folder) { EXPECT_TRUE(SetCurrentDirectoryA(folder.c_str())) << folder; }
+  ~InDirectory() { SetCurrentDirectoryA(former.c_str()); }
+};
+
+struct Classified {
+  bool ok;
+  uint8_t format;
+  std::string filePath, outlinePath;
+};
+Classified Classify(const std::string& path) {
+  FontFileRecord r = Zeroed();
+  bool ok = ClassifyFontPath(path.c_str(), &r);
+  return {ok, r.Record.FormatCode, r.FilePath, r.OutlinePath};
+}
+
 }  // namespace
 
 TEST(Locator, TrueTypeAndOpenTypeAreNotLookedForOnDisk) {
@@ -89,10 +113,6 @@ TEST(Locator, NamingTheOutlineFindsMetricsOneFolderDown) {
   EXPECT_TRUE(SamePath(t.Path("PS\\PFM\\TIMES.PFM"), r.FilePath));
   EXPECT_TRUE(SamePath(pfb, r.OutlinePath));
   EXPECT_TRUE(InParent(r));
-  // The listing was taken in the file's folder, which stays the current directory.
-  char current[MAX_PATH];
-  GetCurrentDirectoryA(MAX_PATH, current);
-  EXPECT_TRUE(SamePath(t.Path("PS"), current));
 }
 
 TEST(Locator, OutlineBesideMetrics) {
@@ -204,4 +224,60 @@ TEST(Locator, FileExistsOnlyForFiles) {
   EXPECT_TRUE(FileExists(file.c_str()));
   EXPECT_FALSE(FileExists(folder.c_str()));
   EXPECT_FALSE(FileExists(t.Path("missing.pfm").c_str()));
+}
+
+TEST(Locator, TheSubfolderSearchLeavesTheCurrentDirectoryAlone) {
+  Tree t;
+  t.File("A.pfm");
+  t.File("A.pfb");
+  t.File("PS\\PFM\\TIMES.PFM");
+  std::string pfb = t.File("PS\\TIMES.PFB");
+  InDirectory inRoot(t.root);
+
+  const Classified before = Classify("A.pfb");
+  ASSERT_TRUE(before.ok);
+  EXPECT_EQ(before.format, 17);
+  EXPECT_EQ(before.filePath, "A.pfm");
+  EXPECT_TRUE(SamePath(t.Path("A.pfb"), before.outlinePath.c_str()));
+
+  // A full path whose metrics file lies one folder down: the search lists PS.
+  const Classified deep = Classify(pfb);
+  ASSERT_TRUE(deep.ok);
+  EXPECT_TRUE(SamePath(t.Path("PS\\PFM\\TIMES.PFM"), deep.filePath.c_str()));
+  EXPECT_TRUE(SamePath(t.root, CurrentDirectory().c_str()));
+
+  // A relative path through the same search: the subfolder is found under the current directory.
+  const Classified relative = Classify("PS\\TIMES.PFB");
+  ASSERT_TRUE(relative.ok);
+  EXPECT_TRUE(SamePath("PS\\PFM\\TIMES.PFM", relative.filePath.c_str()));
+  EXPECT_TRUE(SamePath(pfb, relative.outlinePath.c_str()));
+  EXPECT_TRUE(SamePath(t.root, CurrentDirectory().c_str()));
+
+  const Classified after = Classify("A.pfb");
+  EXPECT_EQ(after.ok, before.ok);
+  EXPECT_EQ(after.format, before.format);
+  EXPECT_EQ(after.filePath, before.filePath);
+  EXPECT_EQ(after.outlinePath, before.outlinePath);
+}
+
+TEST(Locator, SubfoldersAreSearchedInListingOrderSkippingDotFolders) {
+  Tree t;
+  t.Dir(".A");
+  t.File(".A\\K.pfm");  // never searched
+  t.File("B\\K.pfm");
+  t.File("C\\K.pfm");
+  std::string pfb = t.File("K.pfb");
+  // The first subfolder that the listing names and that holds the metrics file wins.
+  std::string first;
+  WIN32_FIND_DATAA entry;
+  HANDLE find = FindFirstFileA((t.root + "\\*.*").c_str(), &entry);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  do {
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && entry.cFileName[0] != '.' && first.empty())
+      first = entry.cFileName;
+  } while (FindNextFileA(find, &entry));
+  FindClose(find);
+  const Classified c = Classify(pfb);
+  ASSERT_TRUE(c.ok);
+  EXPECT_TRUE(SamePath(t.Path(first + "\\K.pfm"), c.filePath.c_str()));
 }

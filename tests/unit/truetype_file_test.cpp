@@ -83,3 +83,42 @@ TEST(TrueTypeFile, FileIsClosedOnEveryWayOut) {
     EXPECT_EQ(calls.Count(Call::CloseHandle), 1) << c.file;
   }
 }
+
+namespace {
+int gReads = 0, gSeeks = 0, gStrings = 0;
+BOOL WINAPI CountingReadFile(HANDLE file, LPVOID out, DWORD count, LPDWORD read, LPOVERLAPPED overlapped) {
+  ++gReads;
+  return RealSystemCalls().ReadFile(file, out, count, read, overlapped);
+}
+DWORD WINAPI CountingSetFilePointer(HANDLE file, LONG low, PLONG high, DWORD method) {
+  ++gSeeks;
+  return RealSystemCalls().SetFilePointer(file, low, high, method);
+}
+int WINAPI CountingLoadStringA(HINSTANCE module, UINT id, LPSTR out, int size) {
+  ++gStrings;
+  return RealSystemCalls().LoadStringA(module, id, out, size);
+}
+}  // namespace
+
+// A real font in a few reads (the directory and its neighbours, then each cluster of the
+// tables the reader needs), and the vendor table loaded once for all the files read.
+TEST(TrueTypeFile, ARealFontInFewReadsAndTheVendorTableOnce) {
+  SyscallOverride<decltype(Sys.ReadFile)> reads(Sys.ReadFile, CountingReadFile);
+  SyscallOverride<decltype(Sys.SetFilePointer)> seeks(Sys.SetFilePointer, CountingSetFilePointer);
+  SyscallOverride<decltype(Sys.LoadStringA)> strings(Sys.LoadStringA, CountingLoadStringA);
+  const char* fonts[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                         "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf",
+                         "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"};
+  int stringsOfFirst = -1;
+  for (const char* font : fonts) {
+    gReads = gSeeks = 0;
+    FontFileRecord r = RecordFor(WinePath(font));
+    ASSERT_TRUE(ReadTrueTypeFile(&r)) << font;
+    EXPECT_NE(r.Record.FamilyName[0], 0) << font;
+    EXPECT_LE(gReads, 4) << font;
+    EXPECT_EQ(gSeeks, gReads - 1) << font;  // the first read finds the file pointer at 0
+    if (stringsOfFirst < 0) stringsOfFirst = gStrings;
+  }
+  EXPECT_EQ(stringsOfFirst, 12);
+  EXPECT_EQ(gStrings, 12);
+}

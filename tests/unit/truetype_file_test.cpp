@@ -102,7 +102,9 @@ int WINAPI CountingLoadStringA(HINSTANCE module, UINT id, LPSTR out, int size) {
 
 // A real font in a few reads (the directory and its neighbours, then each cluster of the
 // tables the reader needs), and the vendor table loaded once for all the files read.
-TEST(TrueTypeFile, ARealFontInFewReadsAndTheVendorTableOnce) {
+// A suite of its own: a suite shares one process, and the vendor table is loaded once
+// per process, so this must be the first reading of its process.
+TEST(TrueTypeFileFirstInProcess, ARealFontInFewReadsAndTheVendorTableOnce) {
   SyscallOverride<decltype(Sys.ReadFile)> reads(Sys.ReadFile, CountingReadFile);
   SyscallOverride<decltype(Sys.SetFilePointer)> seeks(Sys.SetFilePointer, CountingSetFilePointer);
   SyscallOverride<decltype(Sys.LoadStringA)> strings(Sys.LoadStringA, CountingLoadStringA);

@@ -67,13 +67,13 @@ uint8_t ListedKind(const ListedFace& face) {
 
 void RemoveListedType1Face(const ListedFace& face) {
   const LOGFONTA& lf = face.font.elfLogFont;
-  AtmFaceQuery spec;
-  std::memset(&spec, 0, sizeof spec);
-  CopyText(spec.FaceName, lf.lfFaceName, sizeof spec.FaceName - 1);
-  spec.Style = (lf.lfWeight >= kBoldFrom ? atm_flags::Bold : 0) | (lf.lfItalic ? atm_flags::Italic : 0);
+  AtmFaceQuery query;
+  std::memset(&query, 0, sizeof query);
+  CopyText(query.FaceName, lf.lfFaceName, sizeof query.FaceName - 1);
+  query.Style = (lf.lfWeight >= kBoldFrom ? atm_flags::Bold : 0) | (lf.lfItalic ? atm_flags::Italic : 0);
   AtmPathAnswer answer;
   std::memset(&answer, 0, sizeof answer);
-  if (AtmGetFontPaths(&spec, &answer) != 0) return;
+  if (AtmGetFontPaths(&query, &answer) != 0) return;
   FontFileRecord working;
   std::memset(&working, 0, sizeof working);
   CopyText(working.FilePath, answer.Paths[1], kMaxPath - 1);

@@ -44,7 +44,7 @@ std::vector<int> Indices(const Collected& c) {
 
 // The main application's database in a folder the registry names: the library serves it
 // in the shared mode, where the refresh keeps the stored Installed fields.
-std::string InstallSharedDatabase(const std::vector<FaceSpec>& faces) {
+std::string InstallSharedDatabase(const std::vector<StoredFace>& faces) {
   std::string folder = MakeTempFolder("shared");
   std::string bytes = BuildDatabase(faces);
   EXPECT_TRUE(WriteBytes(folder + "\\Glyphex.fdb", bytes.data(), bytes.size()));
@@ -52,9 +52,9 @@ std::string InstallSharedDatabase(const std::vector<FaceSpec>& faces) {
   return folder + "\\Glyphex.fdb";
 }
 
-FaceSpec Face(const std::string& family, uint8_t format, uint16_t weight = 400, uint8_t italic = 0,
+StoredFace Face(const std::string& family, uint8_t format, uint16_t weight = 400, uint8_t italic = 0,
               uint8_t flags = 0, uint8_t installed = 0) {
-  FaceSpec f{family, format, weight, italic, "", "C:\\fonts\\" + family + std::to_string(format) + ".pfm", flags};
+  StoredFace f{family, format, weight, italic, "", "C:\\fonts\\" + family + std::to_string(format) + ".pfm", flags};
   if (format == 32 || format == 65) {
     f.names = family + " Full\tStyle";
     f.path = "C:\\fonts\\" + family + std::to_string(weight) + ".ttf";
@@ -269,7 +269,7 @@ TEST(GetFont, FirstStepChecksTheDatabaseEveryTime) {
 TEST(GetFontInfo, MatchesFormatItalicWeightRangesAndChecksum) {
   auto face = [](uint16_t weight, uint8_t italic, uint8_t format, uint32_t width, uint32_t kern, uint8_t flags = 0,
                  uint8_t installed = 0) {
-    FaceSpec f = Face("Serra", format, weight, italic, flags, installed);
+    StoredFace f = Face("Serra", format, weight, italic, flags, installed);
     f.widthChecksum = width;
     f.kernChecksum = kern;
     return f;

@@ -22,14 +22,14 @@ const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/";
 const std::string kLiberation = "/usr/share/fonts/truetype/liberation/";
 const std::string kUrw = "/usr/share/fonts/opentype/urw-base35/";
 
-FaceSpec Face(const std::string& family, uint8_t format, uint16_t weight, uint8_t italic, const std::string& style,
+StoredFace Face(const std::string& family, uint8_t format, uint16_t weight, uint8_t italic, const std::string& style,
               const std::string& path, uint8_t styleClass) {
-  FaceSpec face{family, format, weight, italic, format == 32 ? family + " " + style + "\t" + style : family, path};
+  StoredFace face{family, format, weight, italic, format == 32 ? family + " " + style + "\t" + style : family, path};
   face.styleClass = styleClass;
   return face;
 }
 
-std::vector<FaceSpec> Catalogue() {
+std::vector<StoredFace> Catalogue() {
   std::string type1 = WinePath(DA3ZOR_FIXTURE_DIR "/type1/");
   return {
       Face("DejaVu Sans", 32, 400, 0, "Book", WinePath(kDejaVu + "DejaVuSans.ttf"), 0x20),

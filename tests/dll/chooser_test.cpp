@@ -23,21 +23,21 @@ const std::string kDejaVuBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bol
 
 constexpr uint8_t kSans = 0x20, kSerif = 0x08, kDecorative = 0x01;
 
-FaceSpec Face(const std::string& family, uint8_t format, uint16_t weight, uint8_t italic, uint8_t styleClass,
+StoredFace Face(const std::string& family, uint8_t format, uint16_t weight, uint8_t italic, uint8_t styleClass,
               const std::string& style = "", const std::string& path = "C:\\fonts\\none.ttf", uint8_t flags = 0) {
-  FaceSpec face{family, format, weight, italic, format == 32 ? family + " " + style + "\t" + style : family, path};
+  StoredFace face{family, format, weight, italic, format == 32 ? family + " " + style + "\t" + style : family, path};
   face.styleClass = styleClass;
   face.flags = flags;
   return face;
 }
 
 // DejaVu Sans in two weights, installed on the machine by the test.
-std::vector<FaceSpec> DejaVuFamily() {
+std::vector<StoredFace> DejaVuFamily() {
   return {Face("DejaVu Sans", 32, 400, 0, kSans, "Book", WinePath(kDejaVu)),
           Face("DejaVu Sans", 32, 700, 0, kSans, "Bold", WinePath(kDejaVuBold))};
 }
 
-void UseDatabase(const std::vector<FaceSpec>& faces) {
+void UseDatabase(const std::vector<StoredFace>& faces) {
   std::string folder = MakeTempFolder("chooser");
   std::string bytes = BuildDatabase(faces);
   ASSERT_TRUE(WriteBytes(folder + "\\Glyphex.fdb", bytes.data(), bytes.size()));
@@ -499,8 +499,8 @@ namespace {
 struct PreviewFamilies {
   std::string alpha = CopyFixture("install/alpha.ttf"), alphaBold = CopyFixture("install/alpha_bold.ttf");
   std::string beta = CopyFixture("install/beta.ttf");
-  std::vector<FaceSpec> Faces() const {
-    std::vector<FaceSpec> faces = DejaVuFamily();
+  std::vector<StoredFace> Faces() const {
+    std::vector<StoredFace> faces = DejaVuFamily();
     faces.push_back(Face("Gxinst Alpha", 32, 400, 0, kSans, "Regular", alpha));
     faces.push_back(Face("Gxinst Alpha", 32, 700, 0, kSans, "Bold", alphaBold));
     faces.push_back(Face("Gxinst Beta", 32, 400, 0, kSans, "Regular", beta));
@@ -583,7 +583,7 @@ TEST_F(ChooserDialogWithType1ManagerTest, Type1PreviewGoesThroughTheManagerUnreg
   std::string folder = MakeTempFolder("ps");
   std::string pfm = CopyFixture("install/type1/GXSERIF.PFM", folder);
   CopyFixture("install/type1/GXSERIF.PFB", folder);
-  std::vector<FaceSpec> faces = DejaVuFamily();
+  std::vector<StoredFace> faces = DejaVuFamily();
   faces.push_back(Face("Gxinst Serif", 17, 400, 0, kSerif, "", pfm));
   UseDatabase(faces);
   InstallDejaVu();

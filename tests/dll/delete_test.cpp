@@ -7,7 +7,7 @@
 #include "dll/machine.h"
 
 namespace {
-const std::vector<FaceSpec> kFaces = {
+const std::vector<StoredFace> kFaces = {
     {"Zorbat", 32, 400, 0, "Zorbat Regular\tRegular", "C:\\fonts\\zorbat.ttf"},
     {"Zorbat", 32, 700, 0, "Zorbat Bold\tBold", "C:\\fonts\\zorbatb.ttf"},
     {"Zorbat", 17, 400, 1, "Zorbat-Italic", "C:\\psfonts\\pfm\\zorbati.pfm"},
@@ -24,7 +24,7 @@ int Delete(const char* family, unsigned mask, unsigned weight, unsigned italic) 
   return lib.Get<gxDeletePartialDBFontFn>("gxDeletePartialDBFont")(family, mask, weight, italic);
 }
 
-void InstallOwnDatabase(const std::vector<FaceSpec>& faces) {
+void InstallOwnDatabase(const std::vector<StoredFace>& faces) {
   std::string bytes = BuildDatabase(faces);
   ASSERT_TRUE(WriteBytes(OwnDatabasePath(), bytes.data(), bytes.size()));
 }
@@ -101,7 +101,7 @@ TEST(DeletePartialDBFont, ReloadsADatabaseChangedByAnotherWriter) {
   auto del = lib.Get<gxDeletePartialDBFontFn>("gxDeletePartialDBFont");
   ASSERT_EQ(del("Nope", 255, 400, 0), -2);
   // Another process replaces the file with one that holds a new family.
-  std::vector<FaceSpec> other = kFaces;
+  std::vector<StoredFace> other = kFaces;
   other.push_back({"Quillon", 32, 400, 0, "Quillon\tRegular", "C:\\fonts\\quillon.ttf"});
   std::string bytes = BuildDatabase(other);
   ASSERT_TRUE(WriteBytes(OwnDatabasePath(), bytes.data(), bytes.size()));

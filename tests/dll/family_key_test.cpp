@@ -13,7 +13,7 @@ TEST(FamilyKey, StoredKnownKeysAreFoundByNameInAnyCase) {
     const char* asked;
   } cases[] = {{"a", "A"},       {"abc", "ABC"},           {"ABC", "aBc"},           {"Zorbat", "zORBAT"},
                {"Gara", "GARA"}, {"Caf\xE9", "CAF\xC9"}, {"CAF\xC9", "caf\xE9"}};
-  std::vector<FaceSpec> faces;
+  std::vector<StoredFace> faces;
   for (const Case& c : cases)
     faces.push_back({c.stored, 32, 400, 0, std::string(c.stored) + "\tRegular", "C:\\fonts\\zorbat.ttf"});
   std::string bytes = BuildDatabase(faces);

@@ -156,11 +156,11 @@ uint32_t KnownFamilyKey(const std::string& text) {
   return 0;
 }
 
-std::string BuildDatabase(const std::vector<FaceSpec>& faces) {
+std::string BuildDatabase(const std::vector<StoredFace>& faces) {
   std::string records(98 * faces.size(), '\0');
   std::string strings(1, '\0');
   for (size_t n = 0; n < faces.size(); ++n) {
-    const FaceSpec& f = faces[n];
+    const StoredFace& f = faces[n];
     size_t r = 98 * n;
     Put16(records, r + 0, static_cast<uint16_t>(n));
     std::memcpy(&records[r + 2], f.family.c_str(), f.family.size());

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-struct FaceSpec {
+struct StoredFace {
   std::string family;
   uint8_t format;
   uint16_t weight;
@@ -34,7 +34,7 @@ uint32_t KnownFamilyKey(const std::string& text);
 
 // A complete database file holding the faces in the given order; their family,
 // full-name (up to the tab) and path keys come from kKnownKeys.
-std::string BuildDatabase(const std::vector<FaceSpec>& faces);
+std::string BuildDatabase(const std::vector<StoredFace>& faces);
 
 struct ParsedFace {
   uint16_t recordIndex;

@@ -40,9 +40,9 @@ void InstallFont(const std::string& file, const std::string& fullName, bool regi
   RegCloseKey(key);
 }
 
-FaceSpec Face(const std::string& family, uint8_t format, uint16_t weight, uint8_t italic, uint32_t width,
+StoredFace Face(const std::string& family, uint8_t format, uint16_t weight, uint8_t italic, uint32_t width,
               uint32_t kern, uint8_t flags = 0, uint8_t installed = 0) {
-  FaceSpec f{family, format, weight, italic, family + " Full\tStyle", "C:\\fonts\\" + family + ".ttf", flags};
+  StoredFace f{family, format, weight, italic, family + " Full\tStyle", "C:\\fonts\\" + family + ".ttf", flags};
   f.widthChecksum = width;
   f.kernChecksum = kern;
   f.installed = installed;

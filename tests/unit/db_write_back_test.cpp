@@ -347,7 +347,9 @@ TEST_F(WriteBack, LoadOfACompleteDatabaseRemovesLeftovers) {
     UseFolder(MakeTempFolder("left"));
     StartWith({{"Gara", 32}});
     FILETIME dbTime = LastWriteTime(path);
-    if (c.backup) ASSERT_TRUE(WriteBytes(backup, "old", 3));
+    if (c.backup) {
+      ASSERT_TRUE(WriteBytes(backup, "old", 3));
+    }
     if (c.temporaryAge) {
       ASSERT_TRUE(WriteBytes(temporary, "partial", 7));
       SetTime(temporary, SecondsFrom(dbTime, c.temporaryAge));
@@ -356,7 +358,9 @@ TEST_F(WriteBack, LoadOfACompleteDatabaseRemovesLeftovers) {
     ReloadFromDisk();
     ASSERT_EQ(CheckDatabase(), 0);
     EXPECT_FALSE(Exists(backup));
-    if (c.temporaryAge) EXPECT_EQ(Exists(temporary), !c.temporaryRemoved);
+    if (c.temporaryAge) {
+      EXPECT_EQ(Exists(temporary), !c.temporaryRemoved);
+    }
     EXPECT_EQ(FamiliesIn(Database.image), std::vector<std::string>{"Gara"});
   }
 }

@@ -183,6 +183,12 @@ int main(int argc, char** argv) {
   // The fastest rounds are the least disturbed by other work on the machine.
   std::printf("ratio_of_fastest %.3f\n", described.min > 0 ? floor.min / described.min : 0.0);
   std::printf("initialisation_seconds %.6f\n", initialisation);
+  // The row of scripts/bench's table: time per file beside the floor's, and their ratio
+  // (the inverse of the files-per-second ratio above).
+  const double perFile = 1e6 / double(files.size());
+  std::printf("row describe %zu us/file %.1f %.1f %.1f %.1f %.1f %.1f %.2f\n", files.size(), described.min * perFile,
+              described.median * perFile, described.max * perFile, floor.min * perFile, floor.median * perFile,
+              floor.max * perFile, floor.median > 0 ? described.median / floor.median : 0.0);
   std::printf("floor_bytes_read %llu\n", static_cast<unsigned long long>(floorBytes));
   for (const auto& f : failures) std::printf("result %d %zu\n", f.first, f.second);
   FreeLibrary(library);

@@ -284,12 +284,7 @@ std::vector<uint8_t> SerialiseImage(const DatabaseImage& image, uint32_t writeTi
   uint32_t recordBytes = static_cast<uint32_t>(image.records.size() * kRecordSize);
   uint32_t stringBytes = static_cast<uint32_t>(image.strings.size());
   uint8_t header[kHeaderSize];
-  StoreU32LE(header + 0, kFormatVersion);
-  StoreU32LE(header + 4, kHeaderSize);
-  StoreU32LE(header + 8, recordBytes);
-  StoreU32LE(header + 12, kHeaderSize + recordBytes);
-  StoreU32LE(header + 16, stringBytes);
-  StoreU32LE(header + 20, writeTime);
+  StoreHeader(header, recordBytes, stringBytes, writeTime);
   // Filled by appending: the buffer is never cleared first.
   std::vector<uint8_t> out;
   out.reserve(size_t(kHeaderSize) + recordBytes + stringBytes);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/requests.h"
 #include "common/wine_paths.h"
 #include "da3zor.h"
 #include "dll/fdb_bytes.h"
@@ -76,15 +77,7 @@ struct Exports {
 };
 
 FontRequest Request(const char* family, uint8_t format, uint16_t weight, uint8_t italic, uint32_t checksum = 0) {
-  FontRequest r;
-  std::memset(&r, 0, sizeof r);
-  std::strncpy(r.FamilyName, family, sizeof r.FamilyName - 1);
-  r.FormatCode = format;
-  r.Weight = weight;
-  r.Italic = italic;
-  r.MetricsChecksum = checksum;
-  r.Result = 12345;
-  return r;
+  return MakeRequest(family, format, weight, italic, checksum, 12345);
 }
 
 }  // namespace

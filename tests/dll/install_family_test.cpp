@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "common/requests.h"
 #include "common/wine_paths.h"
 #include "da3zor.h"
 #include "dll/install_support.h"
@@ -28,14 +29,7 @@ struct Exports {
   }
 };
 
-FontRequest Request(const char* family, uint8_t format) {
-  FontRequest r;
-  std::memset(&r, 0, sizeof r);
-  std::strcpy(r.FamilyName, family);
-  r.FormatCode = format;
-  r.Result = 12345;
-  return r;
-}
+FontRequest Request(const char* family, uint8_t format) { return MakeRequest(family, format, 0, 0, 0, 12345); }
 }  // namespace
 
 TEST(InstallFamily, RegisteredInstallIsSeenEverywhereAndRemovalUndoesIt) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/requests.h"
 #include "common/wine_paths.h"
 #include "da3zor.h"
 #include "dll/fdb_bytes.h"
@@ -50,15 +51,7 @@ StoredFace Face(const std::string& family, uint8_t format, uint16_t weight, uint
 }
 
 FontRequest Request(const char* family, uint8_t format, uint16_t weight, uint8_t italic) {
-  FontRequest r;
-  std::memset(&r, 0, sizeof r);
-  std::strncpy(r.FamilyName, family, sizeof r.FamilyName - 1);
-  r.FormatCode = format;
-  r.Weight = weight;
-  r.Italic = italic;
-  r.MetricsChecksum = kCallerValue;
-  r.Result = 4321;
-  return r;
+  return MakeRequest(family, format, weight, italic, kCallerValue, 4321);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "api/library_state.h"
 #include "common/test_database.h"
 #include "common/wine_paths.h"
+#include "common/requests.h"
 #include "db/font_database.h"
 #include "fontfile/type1_file.h"
 #include "query/cursor.h"
@@ -72,14 +73,7 @@ class ScriptedFontList : public ::testing::Test {
 };
 
 FontRequest Request(const char* family, uint8_t format, uint16_t weight, uint8_t italic) {
-  FontRequest r;
-  std::memset(&r, 0, sizeof r);
-  std::strncpy(r.FamilyName, family, sizeof r.FamilyName - 1);
-  r.FormatCode = format;
-  r.Weight = weight;
-  r.Italic = italic;
-  r.MetricsChecksum = 777;
-  return r;
+  return MakeRequest(family, format, weight, italic, 777, 0);
 }
 
 constexpr DWORD kPsOpenType = 0x20000, kTtOpenType = 0x40000, kMultipleMaster = 0x80000, kType1 = 0x100000;

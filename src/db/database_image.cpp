@@ -217,66 +217,120 @@ void StoreHeader(uint8_t* p, uint32_t recordBytes, uint32_t stringBytes, uint32_
   StoreU32LE(p + 20, writeTime);
 }
 
-// Copies length bytes of from at offset to out; bytes outside from arrive as zeros.
-void CopyStringBytes(const std::vector<uint8_t>& from, uint64_t offset, uint32_t length, uint8_t* out) {
-  uint32_t inside = 0;
-  if (offset < from.size()) {
-    uint64_t available = from.size() - offset;
-    inside = available < length ? static_cast<uint32_t>(available) : length;
+}  // namespace
+
+namespace {
+// The strings of the kept records can be compacted inside the old block when each one
+// lies wholly inside it, after the previous one: every string then moves down (or stays)
+// and never over bytes still to be moved.
+struct StringPlan {
+  uint64_t size = 1;  // the new block's size; byte 0 belongs to no record
+  bool inPlace = true;
+};
+
+void PlanStrings(const FontRecord& r, uint64_t blockSize, uint64_t* oldEnd, StringPlan* plan) {
+  uint32_t length = uint32_t(r.NamesLength) + r.PathLength;
+  plan->size += length;
+  if (!length) return;
+  uint64_t from = r.StringOffset;
+  if (from < *oldEnd || from + length > blockSize) plan->inPlace = false;
+  else *oldEnd = from + length;
+}
+
+// Moves the records of the new order into place: position i takes the record at
+// keys[i].index. Each cycle of the permutation is followed once with one spare record,
+// so the array is rearranged where it lies; the indices are used up on the way.
+void PermuteRecords(std::vector<SortKey>* keys, FontRecord* records) {
+  for (uint32_t i = 0; i < keys->size(); ++i) {
+    if ((*keys)[i].index == i) continue;
+    FontRecord spare = records[i];
+    uint32_t at = i;
+    for (;;) {
+      uint32_t from = (*keys)[at].index;
+      (*keys)[at].index = at;
+      if (from == i) {
+        records[at] = spare;
+        break;
+      }
+      records[at] = records[from];
+      at = from;
+    }
   }
-  if (inside) std::memcpy(out, from.data() + offset, inside);
-  if (inside < length) std::memset(out + inside, 0, length - inside);
 }
 }  // namespace
 
-FileBytes PrepareWriteBack(DatabaseImage* image, uint32_t writeTime) {
+void PrepareImageForWriteBack(DatabaseImage* image) {
   std::vector<FontRecord>& records = image->records;
   std::vector<uint8_t>& strings = image->strings;
   // One walk over the records: the kept ones, their sort keys and their new string places.
   std::vector<SortKey> keys;
   keys.reserve(records.size());
-  uint64_t position = 1;  // byte 0 belongs to no record
+  StringPlan plan;
+  plan.inPlace = !strings.empty();
+  uint64_t oldEnd = 1;
   for (size_t i = 0; i < records.size(); ++i) {
     const FontRecord& r = records[i];
     if (r.FamilyKey == 0 || (r.Flags & record_flags::Discarded)) continue;
     keys.push_back(KeyOf(r, static_cast<uint32_t>(i)));
-    keys.back().stringOffset = static_cast<uint32_t>(position);
-    position += uint32_t(r.NamesLength) + r.PathLength;
+    keys.back().stringOffset = static_cast<uint32_t>(plan.size);
+    PlanStrings(r, strings.size(), &oldEnd, &plan);
   }
-  uint32_t recordBytes = static_cast<uint32_t>(keys.size() * kRecordSize);
-  uint32_t stringBytes = static_cast<uint32_t>(position);
-  // Every allocation comes before the image changes: running out of memory leaves it as it was.
-  uint64_t total = uint64_t(kHeaderSize) + uint64_t(keys.size()) * kRecordSize + position;
+  uint64_t total = uint64_t(kHeaderSize) + uint64_t(keys.size()) * kRecordSize + plan.size;
   if (total > 0x7FFFFFFFu) throw std::bad_alloc();  // no file of 2 GB or more is written
-  FileBytes file;
-  file.size = static_cast<size_t>(total);
-  file.data.reset(new uint8_t[file.size]);
-  if (strings.capacity() < stringBytes) strings.reserve(stringBytes);
 
-  // The strings in the records' order before sorting, then the records in sorted order,
-  // each record moved once, straight into the file's bytes.
-  uint8_t* stringArea = file.data.get() + kHeaderSize + recordBytes;
-  stringArea[0] = 0;
-  for (const SortKey& k : keys) {
-    const FontRecord& r = records[k.index];
-    CopyStringBytes(strings, r.StringOffset, uint32_t(r.NamesLength) + r.PathLength, stringArea + k.stringOffset);
+  // Every allocation comes before the image changes: running out of memory leaves it as
+  // it was. Only strings that cannot move inside the old block need a new one.
+  if (plan.inPlace) {
+    uint8_t* block = strings.data();
+    for (const SortKey& k : keys) {
+      const FontRecord& r = records[k.index];
+      uint32_t length = uint32_t(r.NamesLength) + r.PathLength;
+      if (length) std::memmove(block + k.stringOffset, block + r.StringOffset, length);
+    }
+    block[0] = 0;
+    strings.resize(static_cast<size_t>(plan.size));
+  } else {
+    std::vector<uint8_t> rebuilt;
+    rebuilt.reserve(static_cast<size_t>(plan.size));
+    rebuilt.push_back(0);
+    for (const SortKey& k : keys) {
+      const FontRecord& r = records[k.index];
+      AppendStringBytes(strings, r.StringOffset, uint32_t(r.NamesLength) + r.PathLength, &rebuilt);
+    }
+    strings.swap(rebuilt);
   }
-  KeyOrder order{records.data()};
-  if (!std::is_sorted(keys.begin(), keys.end(), order)) std::sort(keys.begin(), keys.end(), order);
-  uint8_t* recordArea = file.data.get() + kHeaderSize;
-  for (size_t i = 0; i < keys.size(); ++i) {
-    FontRecord r = records[keys[i].index];
-    r.StringOffset = keys[i].stringOffset;
-    r.RecordIndex = static_cast<uint16_t>(i);
-    std::memcpy(recordArea + i * kRecordSize, &r, kRecordSize);
-  }
-  StoreHeader(file.data.get(), recordBytes, stringBytes, writeTime);
 
-  // The image becomes what the file holds (its arrays reused, never reallocated here).
+  // The kept records close up in walk order (each moves down or stays); positions in the
+  // compacted array keep breaking ties in the same order.
+  for (uint32_t i = 0; i < keys.size(); ++i) {
+    if (keys[i].index != i) records[i] = records[keys[i].index];
+    keys[i].index = i;
+    records[i].StringOffset = keys[i].stringOffset;
+  }
   records.resize(keys.size());
-  if (recordBytes) std::memcpy(records.data(), recordArea, recordBytes);
-  strings.resize(stringBytes);
-  std::memcpy(strings.data(), stringArea, stringBytes);
+  KeyOrder order{records.data()};
+  // A database written by us is sorted already, apart from what was entered since.
+  if (!std::is_sorted(keys.begin(), keys.end(), order)) {
+    std::sort(keys.begin(), keys.end(), order);
+    PermuteRecords(&keys, records.data());
+  }
+  for (size_t i = 0; i < records.size(); ++i) records[i].RecordIndex = static_cast<uint16_t>(i);
+}
+
+void StoreImageHeader(const DatabaseImage& image, uint32_t writeTime, uint8_t* out) {
+  StoreHeader(out, static_cast<uint32_t>(image.records.size() * kRecordSize),
+              static_cast<uint32_t>(image.strings.size()), writeTime);
+}
+
+FileBytes PrepareWriteBack(DatabaseImage* image, uint32_t writeTime) {
+  PrepareImageForWriteBack(image);
+  size_t recordBytes = image->records.size() * kRecordSize;
+  FileBytes file;
+  file.size = kHeaderSize + recordBytes + image->strings.size();
+  file.data.reset(new uint8_t[file.size]);
+  StoreImageHeader(*image, writeTime, file.data.get());
+  if (recordBytes) std::memcpy(file.data.get() + kHeaderSize, image->records.data(), recordBytes);
+  std::memcpy(file.data.get() + kHeaderSize + recordBytes, image->strings.data(), image->strings.size());
   return file;
 }
 

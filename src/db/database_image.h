@@ -36,10 +36,16 @@ void CompactImage(DatabaseImage* image);
 int CompareRecords(const FontRecord& a, const FontRecord& b);
 void SortImage(DatabaseImage* image);  // sorts and renumbers
 
-// The write-back in one: compacts, sorts and renumbers the image exactly as CompactImage
-// then SortImage do (records that compare equal keep their order), and returns the file
-// bytes (header with writeTime, records, strings) in one buffer. Every allocation comes
-// first: std::bad_alloc leaves the image untouched.
+// The write-back's preparation: compacts, sorts and renumbers the image in place exactly
+// as CompactImage then SortImage do (records that compare equal keep their order). Its file
+// is then the header (StoreImageHeader), the records and the strings as they lie. Every
+// allocation comes first: std::bad_alloc leaves the image untouched.
+void PrepareImageForWriteBack(DatabaseImage* image);
+// The 24 header bytes of the image's file.
+void StoreImageHeader(const DatabaseImage& image, uint32_t writeTime, uint8_t* out);
+
+// PrepareImageForWriteBack, then the file bytes (header with writeTime, records, strings)
+// in one buffer.
 struct FileBytes {
   std::unique_ptr<uint8_t[]> data;
   size_t size = 0;

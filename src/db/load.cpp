@@ -29,41 +29,36 @@ bool FindDatabaseEntry(const char* path, WIN32_FIND_DATAA* entry) {
   return RestoreMissingDatabase(path) && FindFileEntry(path, entry);
 }
 
-// Positioned reads of the open file, each straight into the caller's buffer: no seek.
-bool ReadFileAt(void* context, uint32_t offset, void* out, uint32_t count, uint32_t* got) {
-  OVERLAPPED at{};
-  at.Offset = offset;
-  DWORD read = 0;
-  bool ok = Sys.ReadFile(*static_cast<HANDLE*>(context), out, count, &read, &at) != FALSE;
-  *got = read;
-  return ok;
-}
-
-bool ReadDatabaseFile(const char* path) {
-  WIN32_FIND_DATAA entry;
-  if (!FindDatabaseEntry(path, &entry)) return false;
+// Reads the file whose directory entry was just found. The reads go on where the last one
+// stopped, so a file laid out as the library writes it is read without a seek.
+bool ReadDatabaseFile(const char* path, const WIN32_FIND_DATAA& entry) {
   // Taken before the file is opened, and kept even when the read below fails.
   Database.LoadTimeStamp = entry.ftLastWriteTime;
-  UniqueFile file = OpenForReading(path);
+  FileSource file = OpenFileSource(path);
   if (!file) return false;
-  uint32_t size = 0;
-  if (!FileSizeOf(file.Get(), &size)) return false;
-  HANDLE handle = file.Get();
-  ByteSource source{&handle, ReadFileAt, size};
   // The header, then each block read once into its place in the image.
-  if (!ParseDatabase(source, &Database.image)) return false;
-  file.Reset();
+  if (!ParseDatabase(file.source, &Database.image)) return false;
+  file = FileSource();
   Database.present = true;
   RemoveLeftovers(path, entry.ftLastWriteTime);
   return true;
+}
+
+// The load with the entry the caller's directory search found.
+bool LoadFoundDatabase(const char* path, const WIN32_FIND_DATAA& entry) {
+  DropImage();
+  bool ok = Guarded(false, [&] { return ReadDatabaseFile(path, entry); });
+  if (!ok) DropImage();
+  return ok;
 }
 }  // namespace
 
 bool LoadDatabase() {
   DropImage();
-  bool ok = Guarded(false, [] { return ReadDatabaseFile(Database.DatabasePath.c_str()); });
-  if (!ok) DropImage();
-  return ok;
+  const char* path = Database.DatabasePath.c_str();
+  WIN32_FIND_DATAA entry;
+  if (!Guarded(false, [&] { return FindDatabaseEntry(path, &entry); })) return false;
+  return LoadFoundDatabase(path, entry);
 }
 
 bool EnsureLoaded() {
@@ -87,7 +82,8 @@ int32_t CheckDatabase() {
     if (!FindDatabaseEntry(path, &entry)) return result::Missing;
     if (Database.present && Sys.CompareFileTime(&entry.ftLastWriteTime, &Database.LoadTimeStamp) == 0)
       return result::Ok;
-    if (!FreeDatabase() || !EnsureLoaded()) return result::Missing;
+    // The search above is the load's own: the file it found is the one read.
+    if (!FreeDatabase() || !LoadFoundDatabase(path, entry)) return result::Missing;
     return result::Ok;
   });
 }

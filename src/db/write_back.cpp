@@ -29,14 +29,32 @@ std::string gOwnedTemporary;
 
 bool Earlier(const FILETIME& a, const FILETIME& b) { return Sys.CompareFileTime(&a, &b) < 0; }
 
-// Writes the complete file under path in one call, flushed and closed. Any failure
-// tries to leave no file under path.
-bool WriteCompleteFile(const char* path, const FileBytes& bytes) {
+// True only when the system says plainly that nothing stands under path.
+bool Absent(const char* path) {
+  if (Sys.GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return false;
+  DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// The file's bytes as they lie: the header, then the image's records and strings.
+struct FileParts {
+  uint8_t header[kHeaderSize];
+  const DatabaseImage* image;
+};
+
+// Writes the complete file under path (header, records, strings: one call each, straight
+// from the image), flushed and closed. Any failure tries to leave no file under path.
+bool WriteCompleteFile(const char* path, const FileParts& parts) {
   HANDLE file = Sys.CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   gOwnedTemporary = path;
-  bool ok = WriteAll(file, bytes.data.get(), static_cast<uint32_t>(bytes.size)) && Sys.FlushFileBuffers(file);
+  const std::vector<FontRecord>& records = parts.image->records;
+  const std::vector<uint8_t>& strings = parts.image->strings;
+  bool ok = WriteAll(file, parts.header, kHeaderSize) &&
+            (records.empty() || WriteAll(file, records.data(), static_cast<uint32_t>(records.size() * kRecordSize))) &&
+            (strings.empty() || WriteAll(file, strings.data(), static_cast<uint32_t>(strings.size()))) &&
+            Sys.FlushFileBuffers(file);
   // Closed by hand: a close that fails is a failed write as well.
   ok = Sys.CloseHandle(file) && ok;
   if (!ok && Sys.DeleteFileA(path)) gOwnedTemporary.clear();
@@ -57,10 +75,10 @@ struct Replacement {
     temporaryWritten = false;
   }
 
-  int32_t Run(const FileBytes& bytes) {
+  int32_t Run(const FileParts& parts) {
     // Without a path there is no file to create (and no side files beside the current folder).
     if (database.empty()) return result::WriteFailed;
-    if (!WriteCompleteFile(temporary.c_str(), bytes)) return result::WriteFailed;
+    if (!WriteCompleteFile(temporary.c_str(), parts)) return result::WriteFailed;
     temporaryWritten = true;
     Sys.DeleteFileA(backup.c_str());
     backupTaken = Sys.MoveFileExA(database.c_str(), backup.c_str(), 0) != FALSE;
@@ -96,8 +114,10 @@ void RemoveLeftovers(const char* databasePath, const FILETIME& databaseTime) {
   Guarded(false, [&] {
     if (!databasePath || !*databasePath) return false;
     std::string backup = BackupPath(databasePath), temporary = TemporaryPath(databasePath);
+    // Usually there is none: a look at its attributes is cheaper than a directory search,
+    // which is only made for the time of one that stands there.
     WIN32_FIND_DATAA tmp;
-    if (!FindFileEntry(temporary.c_str(), &tmp)) {
+    if (Absent(temporary.c_str()) || !FindFileEntry(temporary.c_str(), &tmp)) {
       gOwnedTemporary.clear();
     } else if (gOwnedTemporary == temporary || Earlier(tmp.ftLastWriteTime, databaseTime)) {
       if (Sys.DeleteFileA(temporary.c_str())) gOwnedTemporary.clear();
@@ -128,14 +148,17 @@ int32_t CompactDatabase() {
 
 int32_t WriteDatabase() {
   ForgetRecordIndex();  // compaction and sorting move the records
-  // Compaction, sorting and renumbering of the image, and the file's bytes in one buffer.
-  FileBytes bytes;
+  // Compaction, sorting and renumbering of the image where it lies; the file is written
+  // straight from it.
+  FileParts parts;
+  parts.image = &Database.image;
   Replacement replacement;
   try {
     replacement.database = Database.DatabasePath;
     replacement.backup = BackupPath(Database.DatabasePath);
     replacement.temporary = TemporaryPath(Database.DatabasePath);
-    bytes = PrepareWriteBack(&Database.image, static_cast<uint32_t>(Sys._time64(nullptr)));
+    PrepareImageForWriteBack(&Database.image);
+    StoreImageHeader(Database.image, static_cast<uint32_t>(Sys._time64(nullptr)), parts.header);
   } catch (const std::bad_alloc&) {
     return result::NoDatabaseMemory;  // nothing changed
   } catch (...) {
@@ -144,7 +167,7 @@ int32_t WriteDatabase() {
 
   int32_t code;
   try {
-    code = replacement.Run(bytes);
+    code = replacement.Run(parts);
   } catch (...) {
     replacement.Undo();
     return result::Fault;

@@ -155,7 +155,6 @@ struct SortKey {
   uint64_t name0, name1;
   uint32_t rest;
   uint32_t index;
-  uint32_t stringOffset = 0;  // where the write-back puts the record's strings
 };
 
 SortKey KeyOf(const FontRecord& r, uint32_t index) {
@@ -168,7 +167,7 @@ SortKey KeyOf(const FontRecord& r, uint32_t index) {
   }
   uint32_t style = uint32_t(r.Weight) + r.Italic;  // at most 17 bits
   uint32_t hidden = (r.Flags & record_flags::Hidden) ? 1 : 0;
-  return SortKey{half[0], half[1], (uint32_t(r.FormatCode) << 18) | (style << 1) | hidden, index, 0};
+  return SortKey{half[0], half[1], (uint32_t(r.FormatCode) << 18) | (style << 1) | hidden, index};
 }
 
 struct KeyOrder {
@@ -262,58 +261,64 @@ void PermuteRecords(std::vector<SortKey>* keys, FontRecord* records) {
 void PrepareImageForWriteBack(DatabaseImage* image) {
   std::vector<FontRecord>& records = image->records;
   std::vector<uint8_t>& strings = image->strings;
-  // One walk over the records: the kept ones, their sort keys and their new string places.
-  std::vector<SortKey> keys;
-  keys.reserve(records.size());
+  // A first walk that changes nothing: how many records stay, where their strings go and
+  // whether they are in order already (a database written by us is, apart from what was
+  // entered since). Memory taken fresh is costly to touch, so none is taken for the common case.
+  size_t kept = 0;
   StringPlan plan;
   plan.inPlace = !strings.empty();
   uint64_t oldEnd = 1;
+  bool sorted = true;
+  const FontRecord* previous = nullptr;
+  for (const FontRecord& r : records) {
+    if (r.FamilyKey == 0 || (r.Flags & record_flags::Discarded)) continue;
+    ++kept;
+    PlanStrings(r, strings.size(), &oldEnd, &plan);
+    if (sorted && previous && CompareRecords(*previous, r) > 0) sorted = false;
+    previous = &r;
+  }
+  uint64_t total = uint64_t(kHeaderSize) + uint64_t(kept) * kRecordSize + plan.size;
+  if (total > 0x7FFFFFFFu) throw std::bad_alloc();  // no file of 2 GB or more is written
+
+  // Every allocation comes before the image changes: running out of memory leaves it as it was.
+  std::vector<SortKey> keys;
+  if (!sorted) keys.reserve(kept);
+  std::vector<uint8_t> rebuilt;
+  if (!plan.inPlace) {
+    rebuilt.reserve(static_cast<size_t>(plan.size));
+    rebuilt.push_back(0);  // byte 0 belongs to no record
+  }
+
+  // The kept records close up in walk order (each moves down or stays), and so do their
+  // strings, inside the old block when they can.
+  uint8_t* block = strings.data();
+  uint32_t at = 0;
+  uint64_t position = 1;
   for (size_t i = 0; i < records.size(); ++i) {
     const FontRecord& r = records[i];
     if (r.FamilyKey == 0 || (r.Flags & record_flags::Discarded)) continue;
-    keys.push_back(KeyOf(r, static_cast<uint32_t>(i)));
-    keys.back().stringOffset = static_cast<uint32_t>(plan.size);
-    PlanStrings(r, strings.size(), &oldEnd, &plan);
+    uint32_t length = uint32_t(r.NamesLength) + r.PathLength;
+    if (!plan.inPlace) AppendStringBytes(strings, r.StringOffset, length, &rebuilt);
+    else if (length && r.StringOffset != position) std::memmove(block + position, block + r.StringOffset, length);
+    if (at != i) records[at] = r;
+    records[at].StringOffset = static_cast<uint32_t>(position);
+    records[at].RecordIndex = static_cast<uint16_t>(at);
+    position += length;
+    ++at;
   }
-  uint64_t total = uint64_t(kHeaderSize) + uint64_t(keys.size()) * kRecordSize + plan.size;
-  if (total > 0x7FFFFFFFu) throw std::bad_alloc();  // no file of 2 GB or more is written
-
-  // Every allocation comes before the image changes: running out of memory leaves it as
-  // it was. Only strings that cannot move inside the old block need a new one.
+  records.resize(kept);
   if (plan.inPlace) {
-    uint8_t* block = strings.data();
-    for (const SortKey& k : keys) {
-      const FontRecord& r = records[k.index];
-      uint32_t length = uint32_t(r.NamesLength) + r.PathLength;
-      if (length) std::memmove(block + k.stringOffset, block + r.StringOffset, length);
-    }
     block[0] = 0;
     strings.resize(static_cast<size_t>(plan.size));
   } else {
-    std::vector<uint8_t> rebuilt;
-    rebuilt.reserve(static_cast<size_t>(plan.size));
-    rebuilt.push_back(0);
-    for (const SortKey& k : keys) {
-      const FontRecord& r = records[k.index];
-      AppendStringBytes(strings, r.StringOffset, uint32_t(r.NamesLength) + r.PathLength, &rebuilt);
-    }
     strings.swap(rebuilt);
   }
+  if (sorted) return;
 
-  // The kept records close up in walk order (each moves down or stays); positions in the
-  // compacted array keep breaking ties in the same order.
-  for (uint32_t i = 0; i < keys.size(); ++i) {
-    if (keys[i].index != i) records[i] = records[keys[i].index];
-    keys[i].index = i;
-    records[i].StringOffset = keys[i].stringOffset;
-  }
-  records.resize(keys.size());
-  KeyOrder order{records.data()};
-  // A database written by us is sorted already, apart from what was entered since.
-  if (!std::is_sorted(keys.begin(), keys.end(), order)) {
-    std::sort(keys.begin(), keys.end(), order);
-    PermuteRecords(&keys, records.data());
-  }
+  // Positions in the compacted array break ties, so records that compare equal keep their order.
+  for (uint32_t i = 0; i < kept; ++i) keys.push_back(KeyOf(records[i], i));
+  std::sort(keys.begin(), keys.end(), KeyOrder{records.data()});
+  PermuteRecords(&keys, records.data());
   for (size_t i = 0; i < records.size(); ++i) records[i].RecordIndex = static_cast<uint16_t>(i);
 }
 

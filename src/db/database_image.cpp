@@ -79,7 +79,16 @@ unsigned FoldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32u : 
 
 // _stricmp in the C locale over the fixed 32-byte name fields (a damaged field may lack its NUL).
 int CompareFamilyNames(const char* a, const char* b, size_t length) {
-  for (size_t i = 0; i < length; ++i) {
+  size_t i = 0;
+  // Runs of identical bytes without a NUL compare equal folded too: eight at a time.
+  for (; i + 8 <= length; i += 8) {
+    uint64_t wordA, wordB;
+    std::memcpy(&wordA, a + i, 8);
+    std::memcpy(&wordB, b + i, 8);
+    bool hasNul = ((wordA - 0x0101010101010101ull) & ~wordA & 0x8080808080808080ull) != 0;
+    if (wordA != wordB || hasNul) break;
+  }
+  for (; i < length; ++i) {
     unsigned ca = FoldAscii(static_cast<unsigned char>(a[i]));
     unsigned cb = FoldAscii(static_cast<unsigned char>(b[i]));
     if (ca != cb) return int(ca) - int(cb);

@@ -22,6 +22,21 @@ void DropImage() {
   Database.present = false;
 }
 
+// Empties the image for a reload that reads into the memory it held: memory taken
+// fresh is costly to touch, and a reload is usually of a file of about the same size.
+void EmptyImageForReload() {
+  ForgetRecordIndex();
+  Database.image.records.clear();
+  Database.image.strings.clear();
+  Database.present = false;
+}
+
+// A file much smaller than the one before gives back the memory it does not need.
+template <typename T>
+void FitCapacity(std::vector<T>* block) {
+  if (block->capacity() / 2 > block->size()) block->shrink_to_fit();
+}
+
 // The directory entry of the database file. A database that a crashed write-back
 // left only as its backup is moved back first, never treated as missing.
 bool FindDatabaseEntry(const char* path, WIN32_FIND_DATAA* entry) {
@@ -39,6 +54,8 @@ bool ReadDatabaseFile(const char* path, const WIN32_FIND_DATAA& entry) {
   // The header, then each block read once into its place in the image.
   if (!ParseDatabase(file.source, &Database.image)) return false;
   file = FileSource();
+  FitCapacity(&Database.image.records);
+  FitCapacity(&Database.image.strings);
   Database.present = true;
   RemoveLeftovers(path, entry.ftLastWriteTime);
   return true;
@@ -46,7 +63,7 @@ bool ReadDatabaseFile(const char* path, const WIN32_FIND_DATAA& entry) {
 
 // The load with the entry the caller's directory search found.
 bool LoadFoundDatabase(const char* path, const WIN32_FIND_DATAA& entry) {
-  DropImage();
+  EmptyImageForReload();
   bool ok = Guarded(false, [&] { return ReadDatabaseFile(path, entry); });
   if (!ok) DropImage();
   return ok;
@@ -82,8 +99,9 @@ int32_t CheckDatabase() {
     if (!FindDatabaseEntry(path, &entry)) return result::Missing;
     if (Database.present && Sys.CompareFileTime(&entry.ftLastWriteTime, &Database.LoadTimeStamp) == 0)
       return result::Ok;
-    // The search above is the load's own: the file it found is the one read.
-    if (!FreeDatabase() || !LoadFoundDatabase(path, entry)) return result::Missing;
+    // The held database is let go as the reload begins; the search above is the load's
+    // own, so the file it found is the one read.
+    if (!LoadFoundDatabase(path, entry)) return result::Missing;
     return result::Ok;
   });
 }

@@ -279,8 +279,18 @@ void PrepareImageForWriteBack(DatabaseImage* image) {
   uint64_t oldEnd = 1;
   bool sorted = true;
   const FontRecord* previous = nullptr;
-  for (const FontRecord& r : records) {
-    if (r.FamilyKey == 0 || (r.Flags & record_flags::Discarded)) continue;
+  // Records before the first one that is dropped or changes place, strings or number
+  // stay exactly as they are (usually half of them: one face was deleted).
+  size_t unchanged = records.size();
+  uint64_t unchangedStrings = 1;
+  for (size_t i = 0; i < records.size(); ++i) {
+    const FontRecord& r = records[i];
+    bool drop = r.FamilyKey == 0 || (r.Flags & record_flags::Discarded);
+    if (unchanged == records.size() && (drop || r.StringOffset != plan.size || r.RecordIndex != uint16_t(i))) {
+      unchanged = i;
+      unchangedStrings = plan.size;
+    }
+    if (drop) continue;
     ++kept;
     PlanStrings(r, strings.size(), &oldEnd, &plan);
     if (sorted && previous && CompareRecords(*previous, r) > 0) sorted = false;
@@ -301,9 +311,10 @@ void PrepareImageForWriteBack(DatabaseImage* image) {
   // The kept records close up in walk order (each moves down or stays), and so do their
   // strings, inside the old block when they can.
   uint8_t* block = strings.data();
-  uint32_t at = 0;
-  uint64_t position = 1;
-  for (size_t i = 0; i < records.size(); ++i) {
+  size_t first = plan.inPlace ? unchanged : 0;
+  uint32_t at = static_cast<uint32_t>(first);
+  uint64_t position = plan.inPlace ? unchangedStrings : 1;
+  for (size_t i = first; i < records.size(); ++i) {
     const FontRecord& r = records[i];
     if (r.FamilyKey == 0 || (r.Flags & record_flags::Discarded)) continue;
     uint32_t length = uint32_t(r.NamesLength) + r.PathLength;

@@ -347,18 +347,6 @@ void StoreImageHeader(const DatabaseImage& image, uint32_t writeTime, uint8_t* o
               static_cast<uint32_t>(image.strings.size()), writeTime);
 }
 
-FileBytes PrepareWriteBack(DatabaseImage* image, uint32_t writeTime) {
-  PrepareImageForWriteBack(image);
-  size_t recordBytes = image->records.size() * kRecordSize;
-  FileBytes file;
-  file.size = kHeaderSize + recordBytes + image->strings.size();
-  file.data.reset(new uint8_t[file.size]);
-  StoreImageHeader(*image, writeTime, file.data.get());
-  if (recordBytes) std::memcpy(file.data.get() + kHeaderSize, image->records.data(), recordBytes);
-  std::memcpy(file.data.get() + kHeaderSize + recordBytes, image->strings.data(), image->strings.size());
-  return file;
-}
-
 std::vector<uint8_t> SerialiseImage(const DatabaseImage& image, uint32_t writeTime) {
   uint32_t recordBytes = static_cast<uint32_t>(image.records.size() * kRecordSize);
   uint32_t stringBytes = static_cast<uint32_t>(image.strings.size());

@@ -2,7 +2,6 @@
 // sorting and serialisation are pure code over bytes (they build natively too).
 #pragma once
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "base/byte_source.h"
@@ -44,13 +43,6 @@ void PrepareImageForWriteBack(DatabaseImage* image);
 // The 24 header bytes of the image's file.
 void StoreImageHeader(const DatabaseImage& image, uint32_t writeTime, uint8_t* out);
 
-// PrepareImageForWriteBack, then the file bytes (header with writeTime, records, strings)
-// in one buffer.
-struct FileBytes {
-  std::unique_ptr<uint8_t[]> data;
-  size_t size = 0;
-};
-FileBytes PrepareWriteBack(DatabaseImage* image, uint32_t writeTime);
 
 // The file bytes for the image as it stands (header with writeTime, records, strings).
 std::vector<uint8_t> SerialiseImage(const DatabaseImage& image, uint32_t writeTime);

@@ -356,10 +356,9 @@ std::vector<uint8_t> WriteBackBytes(DatabaseImage image, uint32_t writeTime) {
   CompactImage(&stepByStep);
   SortImage(&stepByStep);
   std::vector<uint8_t> bySteps = SerialiseImage(stepByStep, writeTime);
-  FileBytes file = PrepareWriteBack(&image, writeTime);
-  std::vector<uint8_t> inOne(file.data.get(), file.data.get() + file.size);
+  PrepareImageForWriteBack(&image);
+  std::vector<uint8_t> inOne = SerialiseImage(image, writeTime);
   EXPECT_EQ(inOne, bySteps);
-  EXPECT_EQ(SerialiseImage(image, writeTime), inOne);
   return inOne;
 }
 

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "timing.h"
 #include "da3zor.h"
 
 namespace {
@@ -96,20 +97,7 @@ uint32_t SizeOf(const std::string& path) {
   return GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ? data.nFileSizeLow : 0;
 }
 
-LARGE_INTEGER gFrequency;
-double Now() {
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return double(t.QuadPart) / double(gFrequency.QuadPart);
-}
 
-struct Spread {
-  double min, median, max;
-};
-Spread SpreadOf(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return Spread{v.front(), v[v.size() / 2], v.back()};
-}
 
 void PrintRow(const char* work, uint32_t size, const char* unit, double scale, const std::vector<double>& times,
               const std::vector<double>& floors) {
@@ -121,21 +109,21 @@ void PrintRow(const char* work, uint32_t size, const char* unit, double scale, c
 
 // Floor of the write-back: the same number of bytes written in one call and flushed.
 double WriteFloor(const std::string& path, const std::vector<uint8_t>& bytes) {
-  double start = Now();
+  double start = NowSeconds();
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   DWORD written = 0;
   WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
   FlushFileBuffers(file);
   CloseHandle(file);
-  double end = Now();
+  double end = NowSeconds();
   DeleteFileA(path.c_str());
   return end - start;
 }
 
 // Floor of the load: the file's bytes read into a buffer of their own.
 double ReadFloor(const std::string& path) {
-  double start = Now();
+  double start = NowSeconds();
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   DWORD size = GetFileSize(file, nullptr);
@@ -143,7 +131,7 @@ double ReadFloor(const std::string& path) {
   DWORD got = 0;
   ReadFile(file, buffer, size, &got, nullptr);
   CloseHandle(file);
-  double end = Now();
+  double end = NowSeconds();
   volatile uint8_t sink = got ? buffer[got - 1] : 0;
   (void)sink;
   delete[] buffer;
@@ -181,7 +169,6 @@ int main(int argc, char** argv) {
   uint32_t count = uint32_t(std::atoi(argv[1]));
   int rounds = argc == 3 ? std::max(3, std::atoi(argv[2])) : 9;
   if (uint32_t(rounds) > count / 4) rounds = int(count / 4);
-  QueryPerformanceFrequency(&gFrequency);
 
   char windows[MAX_PATH];
   GetWindowsDirectoryA(windows, sizeof windows);
@@ -222,9 +209,9 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> same(SizeOf(database), 0x5A);
     floors.push_back(WriteFloor(floorFile, same));
     std::string family = FamilyName(uint32_t(r) * (count / 4 / uint32_t(rounds)));
-    double start = Now();
+    double start = NowSeconds();
     int32_t code = deleteFace(family.c_str(), 255, 400, 0);
-    work.push_back(Now() - start);
+    work.push_back(NowSeconds() - start);
     if (code != 0) {
       std::fprintf(stderr, "database_bench: gxDeletePartialDBFont answered %d\n", code);
       return 1;
@@ -237,9 +224,9 @@ int main(int argc, char** argv) {
   for (int r = 0; r < rounds; ++r) {
     Touch(database, r);
     floors.push_back(ReadFloor(database));
-    double start = Now();
+    double start = NowSeconds();
     int32_t code = totalSize("", &total);
-    work.push_back(Now() - start);
+    work.push_back(NowSeconds() - start);
     if (code != 0) {
       std::fprintf(stderr, "database_bench: the reload answered %d\n", code);
       return 1;
@@ -251,16 +238,16 @@ int main(int argc, char** argv) {
   floors.clear();
   const int kBatch = 200;
   for (int r = 0; r < rounds; ++r) {
-    double start = Now();
+    double start = NowSeconds();
     for (int i = 0; i < kBatch; ++i) {
       WIN32_FIND_DATAA entry;
       HANDLE find = FindFirstFileA(database.c_str(), &entry);
       if (find != INVALID_HANDLE_VALUE) FindClose(find);
     }
-    floors.push_back((Now() - start) / kBatch);
-    start = Now();
+    floors.push_back((NowSeconds() - start) / kBatch);
+    start = NowSeconds();
     for (int i = 0; i < kBatch; ++i) totalSize("", &total);
-    work.push_back((Now() - start) / kBatch);
+    work.push_back((NowSeconds() - start) / kBatch);
   }
   PrintRow("check", count, "us", 1e6, work, floors);
   std::printf("records %u\nrounds %d\nfile_bytes %u\n", count, rounds, SizeOf(database));

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "timing.h"
 #include "da3zor.h"
 
 namespace {
@@ -48,16 +49,6 @@ void CollectFonts(const std::string& folder, std::vector<std::string>* out) {
   FindClose(find);
 }
 
-double Now() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return double(t.QuadPart) / double(frequency.QuadPart);
-}
 
 // The floor: open, one read of the size that covers a font's directory and small tables
 // in most fonts, close. Answers the bytes read, so that the work cannot be left out.
@@ -89,15 +80,6 @@ size_t DescribePass(gxGetFontDataFn describe, const std::vector<std::string>& fi
   return successes;
 }
 
-struct Spread {
-  double min, median, max;
-};
-Spread SpreadOf(std::vector<double> times) {
-  std::sort(times.begin(), times.end());
-  const size_t n = times.size();
-  const double median = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
-  return {times.front(), median, times.back()};
-}
 
 double Rate(size_t files, double seconds) { return seconds > 0 ? double(files) / seconds : 0.0; }
 
@@ -142,9 +124,9 @@ int main(int argc, char** argv) {
 
   // The first export call initialises the library; its cost is reported apart.
   FontDescription description;
-  const double start = Now();
+  const double start = NowSeconds();
   describe("", 2, &description);
-  const double initialisation = Now() - start;
+  const double initialisation = NowSeconds() - start;
 
   // Untimed: every byte that either side reads comes into the cache first.
   std::vector<char> buffer(kFloorReadSize);
@@ -157,13 +139,13 @@ int main(int argc, char** argv) {
     // Alternate which goes first, so that neither always finds the other's leftovers.
     for (int half = 0; half < 2; ++half) {
       if ((round + half) % 2 == 0) {
-        const double t = Now();
+        const double t = NowSeconds();
         floorBytes += FloorPass(files, &buffer);
-        floorTimes.push_back(Now() - t);
+        floorTimes.push_back(NowSeconds() - t);
       } else {
-        const double t = Now();
+        const double t = NowSeconds();
         successes = DescribePass(describe, files, &failures);
-        describeTimes.push_back(Now() - t);
+        describeTimes.push_back(NowSeconds() - t);
       }
     }
   }

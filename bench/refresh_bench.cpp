@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "timing.h"
 #include "da3zor.h"
 
 namespace {
@@ -120,24 +121,10 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   return std::fclose(f) == 0 && ok;
 }
 
-double Now() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return double(t.QuadPart) * 1000.0 / double(frequency.QuadPart);
-}
 
-struct Spread {
-  double min, median, max;
-};
-Spread SpreadOf(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return Spread{v.front(), v[v.size() / 2], v.back()};
-}
+
+// Milliseconds on the performance counter.
+double Now() { return NowSeconds() * 1000.0; }
 
 int AddFonts(const std::string& folder) {
   int added = 0;

@@ -60,3 +60,11 @@ void SetLastWriteTime(const std::string& path, FILETIME time) {
   EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &time)) << path;
   CloseHandle(file);
 }
+
+FILETIME ShiftedTime(FILETIME t, long long seconds) {
+  ULARGE_INTEGER v;
+  v.LowPart = t.dwLowDateTime;
+  v.HighPart = t.dwHighDateTime;
+  v.QuadPart += seconds * 10000000LL;
+  return FILETIME{v.LowPart, v.HighPart};
+}

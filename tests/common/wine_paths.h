@@ -16,3 +16,5 @@ bool ReadBytes(const std::string& path, std::string* data);
 // Last-write time of a file (a failed search is a test failure), and setting it.
 FILETIME LastWriteTime(const std::string& path);
 void SetLastWriteTime(const std::string& path, FILETIME time);
+// t moved by seconds (negative: earlier).
+FILETIME ShiftedTime(FILETIME t, long long seconds);

@@ -38,16 +38,6 @@ std::vector<std::string> HeldFamilies() {
   return names;
 }
 
-
-
-FILETIME Shifted(FILETIME t, long long seconds) {
-  ULARGE_INTEGER v;
-  v.LowPart = t.dwLowDateTime;
-  v.HighPart = t.dwHighDateTime;
-  v.QuadPart += seconds * 10000000LL;
-  return FILETIME{v.LowPart, v.HighPart};
-}
-
 bool SameTime(FILETIME a, FILETIME b) { return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime; }
 
 class DatabaseFile : public ::testing::Test {
@@ -69,7 +59,7 @@ class DatabaseFile : public ::testing::Test {
 
 TEST_F(DatabaseFile, LoadReadsRecordsAndTakesTheFileTime) {
   Write({"Gara", "Myri"});
-  FILETIME older = Shifted(LastWriteTime(path), -3600);
+  FILETIME older = ShiftedTime(LastWriteTime(path), -3600);
   SetLastWriteTime(path, older);
   ASSERT_TRUE(LoadDatabase());
   EXPECT_TRUE(Database.present);
@@ -148,7 +138,7 @@ TEST_F(DatabaseFile, CheckReloadsOnlyWhenTheTimeChanges) {
     const Step steps[] = {{"older", -7200}, {"newer", 3600}};
     for (const Step& step : steps) {
       calls.ResetCounts();
-      FILETIME changed = Shifted(loaded, step.shift);
+      FILETIME changed = ShiftedTime(loaded, step.shift);
       SetLastWriteTime(path, changed);
       EXPECT_EQ(CheckDatabase(), 0) << step.what;
       EXPECT_EQ(calls.Count(Call::CreateFileA), 1) << step.what;

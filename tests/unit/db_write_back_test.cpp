@@ -317,17 +317,6 @@ TEST_F(WriteBack, PowerLossAtAnyStepLeavesOldOrNewDatabase) {
   }
 }
 
-namespace {
-void SetTime(const std::string& file, const FILETIME& time) { SetLastWriteTime(file, time); }
-FILETIME SecondsFrom(FILETIME t, long long seconds) {
-  ULARGE_INTEGER v;
-  v.LowPart = t.dwLowDateTime;
-  v.HighPart = t.dwHighDateTime;
-  v.QuadPart += seconds * 10000000LL;
-  return FILETIME{v.LowPart, v.HighPart};
-}
-}  // namespace
-
 // What an interrupted write-back of another process left, and what the next load does.
 TEST_F(WriteBack, LoadOfACompleteDatabaseRemovesLeftovers) {
   struct Case {
@@ -352,7 +341,7 @@ TEST_F(WriteBack, LoadOfACompleteDatabaseRemovesLeftovers) {
     }
     if (c.temporaryAge) {
       ASSERT_TRUE(WriteBytes(temporary, "partial", 7));
-      SetTime(temporary, SecondsFrom(dbTime, c.temporaryAge));
+      SetLastWriteTime(temporary, ShiftedTime(dbTime, c.temporaryAge));
     }
     ForgetOwnedTemporary();
     ReloadFromDisk();
@@ -380,7 +369,7 @@ TEST_F(WriteBack, LeftoversBesideADamagedDatabaseStay) {
   StartWith({{"Gara", 32}});
   ASSERT_TRUE(WriteBytes(backup, oldFile.data(), oldFile.size()));
   ASSERT_TRUE(WriteBytes(temporary, "partial", 7));
-  SetTime(temporary, SecondsFrom(LastWriteTime(path), -60));
+  SetLastWriteTime(temporary, ShiftedTime(LastWriteTime(path), -60));
   ASSERT_TRUE(WriteBytes(path, "damaged", 7));
   ForgetOwnedTemporary();
   ReloadFromDisk();

@@ -199,7 +199,9 @@ TEST_F(InstalledFiles, ResolvesRegisteredFiles) {
     char dest[260] = "untouched";
     int32_t got = ResolveTrueTypeFile(&face, dest);
     EXPECT_EQ(got, c.result);
-    if (got == 0) EXPECT_EQ(lstrcmpiA(dest, c.path.c_str()), 0) << dest;
+    if (got == 0) {
+      EXPECT_EQ(lstrcmpiA(dest, c.path.c_str()), 0) << dest;
+    }
   }
   // Every stub was closed again: each one can be deleted now.
   for (const std::string& stub : {apps + "\\GXSTUB.FOT", apps + "\\GXGONE.FOT", fonts + "GXMOVED.FOT",
@@ -219,6 +221,8 @@ TEST_F(InstalledFiles, StubLengthsAroundThePathArea) {
     std::strcpy(path, (fonts + "GXT.FOT").c_str());
     bool followed = FollowFotStub(path);
     EXPECT_EQ(followed, size >= 1284);
-    if (followed) EXPECT_EQ(std::string(path), target);
+    if (followed) {
+      EXPECT_EQ(std::string(path), target);
+    }
   }
 }

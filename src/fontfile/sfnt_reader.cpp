@@ -169,9 +169,11 @@ bool ReadHeadTable(const ByteSource& file, const SfntTable& table, bool os2Read,
 bool SumTableWords(const ByteSource& file, const SfntTable& table, uint32_t* field) {
   HeldBytes bytes;
   if (!ReadWholeTable(file, table.offset, table.length, &bytes)) return false;
-  ByteReader r(bytes.data(), bytes.size());
-  uint32_t sum = *field, word;
-  while (r.U32LE(&word)) sum += word;
+  // Every whole word inside the bytes held; a trailing part word adds nothing.
+  const uint8_t* data = bytes.data();
+  const size_t words = bytes.size() / 4;
+  uint32_t sum = *field;
+  for (size_t i = 0; i < words; ++i) sum += byte_order::U32LE(data + 4 * i);
   *field = sum;
   return true;
 }

@@ -4,6 +4,7 @@
 #include "da3zor.h"
 #include "base/text.h"
 #include "db/font_database.h"
+#include "fontfile/vendor_table.h"
 #include "query/describe.h"
 #include "resources/string_ids.h"
 #include "sys/handles.h"
@@ -100,8 +101,13 @@ void FillExtendedPart(FontDescription* out, uint8_t formatCode, const FontFileRe
       break;
   }
   out->VendorName[0] = 0;
-  uint8_t vendor = working.Record.VendorIndex;
-  if (vendor != 0 && vendor != 255)
+  const uint8_t vendor = working.Record.VendorIndex;
+  if (vendor == 0 || vendor == 255) return;
+  // The twelve vendors of the table come from the names loaded once for the module; other
+  // indexes (a record written by another program) are looked up as they come.
+  if (vendor <= kVendorCount)
+    CopyField(out->VendorName, LibraryVendorNames().names[vendor - 1], sizeof out->VendorName);
+  else
     LoadLibraryString(IDS_VENDOR_BASE + vendor, out->VendorName, sizeof out->VendorName);
 }
 

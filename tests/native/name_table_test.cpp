@@ -191,6 +191,8 @@ TEST(NameTable, NoticeGivesTheVendor) {
       {"vendor beyond 126 Macintosh bytes", Join({Mac(0, longNotice)}, English("F")), 255},
       {"a long notice is cut, not dropped", Join({Win(0, "Adobe" + std::string(200, '.'))}, English("F")), 2},
       {"vendor just inside 126 code units", Join({Win(0, std::string(121, '.') + "Adobe")}, English("F")), 2},
+      {"a part of a name before the name", Join({Win(0, "(c) Ado, Adob and Adobe")}, English("F")), 2},
+      {"only a part of a name, at the end", Join({Win(0, std::string(122, '.') + "Adob")}, English("F")), 255},
       {"the walk stops after three preferred names",
        {Mac(0, "Adobe"), Pref(1, "P"), Pref(2, "S"), Pref(4, "Full")}, 0},
       {"English names do not stop the walk", {Mac(0, "Adobe"), Win(1, "P"), Win(2, "S"), Win(4, "Full")}, 2},

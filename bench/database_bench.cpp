@@ -4,9 +4,12 @@
 // Writes a sorted database of RECORDS faces as the library's own FontData.fdb, loads the
 // library, then, ROUNDS times each, alternating work and floor:
 //   write-back  gxDeletePartialDBFont of one face (the whole file rewritten)
-//               floor: CreateFileA + one WriteFile of as many bytes + FlushFileBuffers + CloseHandle
+//               floor: CreateFileA (CREATE_ALWAYS over a file of the same size) + one WriteFile
+//                      of as many bytes + FlushFileBuffers + CloseHandle; the same into a new
+//                      file is printed apart (write_floor_new_file_ms)
 //   load        the next export after the file's time changed (gxGetTotalFileSize of no file)
-//               floor: CreateFileA + GetFileSize + one ReadFile of the file + CloseHandle
+//               floor: CreateFileA + GetFileSize + one ReadFile of the file into a buffer
+//                      held across rounds + CloseHandle
 //   check       the same export while nothing changed (per call, batches of 200)
 //               floor: FindFirstFileA + FindClose of the database file
 // Prints one line per row:
@@ -107,34 +110,42 @@ void PrintRow(const char* work, uint32_t size, const char* unit, double scale, c
               f.median > 0 ? w.median / f.median : 0.0);
 }
 
-// Floor of the write-back: the same number of bytes written in one call and flushed.
-double WriteFloor(const std::string& path, const std::vector<uint8_t>& bytes) {
-  double start = NowSeconds();
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  DWORD written = 0;
-  WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
-  FlushFileBuffers(file);
-  CloseHandle(file);
-  double end = NowSeconds();
+// Floor of the write-back: the same number of bytes written over the file of the round
+// before (a file of the same size), in one call, and flushed. Any rewrite of a database
+// disposes of the old file's bytes, here by CREATE_ALWAYS truncating them; the library does
+// it by deleting its backup. The time of writing into a new file with nothing to dispose of
+// is kept apart in *fresh (the file then deleted, untimed).
+double WriteFloor(const std::string& path, const std::vector<uint8_t>& bytes, double* fresh) {
+  auto write = [&] {
+    double start = NowSeconds();
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+    FlushFileBuffers(file);
+    CloseHandle(file);
+    return NowSeconds() - start;
+  };
   DeleteFileA(path.c_str());
-  return end - start;
+  *fresh = write();
+  return write();
 }
 
-// Floor of the load: the file's bytes read into a buffer of their own.
-double ReadFloor(const std::string& path) {
+// Floor of the load: the file's bytes read into a buffer held from round to round, as the
+// library reads a reload into the memory its image held (memory taken fresh costs more to
+// touch than the read).
+double ReadFloor(const std::string& path, std::vector<uint8_t>* buffer) {
   double start = NowSeconds();
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   DWORD size = GetFileSize(file, nullptr);
-  uint8_t* buffer = new uint8_t[size ? size : 1];
+  if (buffer->size() < size) buffer->resize(size);
   DWORD got = 0;
-  ReadFile(file, buffer, size, &got, nullptr);
+  ReadFile(file, buffer->data(), size, &got, nullptr);
   CloseHandle(file);
   double end = NowSeconds();
-  volatile uint8_t sink = got ? buffer[got - 1] : 0;
+  volatile uint8_t sink = got ? (*buffer)[got - 1] : 0;
   (void)sink;
-  delete[] buffer;
   return end - start;
 }
 
@@ -203,11 +214,13 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::vector<double> work, floors;
+  std::vector<double> work, floors, freshFloors;
   // Write-back: each round deletes the regular face of another family.
   for (int r = 0; r < rounds; ++r) {
     std::vector<uint8_t> same(SizeOf(database), 0x5A);
-    floors.push_back(WriteFloor(floorFile, same));
+    double fresh = 0;
+    floors.push_back(WriteFloor(floorFile, same, &fresh));
+    freshFloors.push_back(fresh);
     std::string family = FamilyName(uint32_t(r) * (count / 4 / uint32_t(rounds)));
     double start = NowSeconds();
     int32_t code = deleteFace(family.c_str(), 255, 400, 0);
@@ -218,12 +231,16 @@ int main(int argc, char** argv) {
     }
   }
   PrintRow("write-back", count, "ms", 1e3, work, floors);
+  DeleteFileA(floorFile.c_str());
+  const Spread fresh = SpreadOf(freshFloors);
+  std::printf("write_floor_new_file_ms %.3f %.3f %.3f\n", fresh.min * 1e3, fresh.median * 1e3, fresh.max * 1e3);
 
   work.clear();
   floors.clear();
+  std::vector<uint8_t> readBuffer(SizeOf(database), 0);
   for (int r = 0; r < rounds; ++r) {
     Touch(database, r);
-    floors.push_back(ReadFloor(database));
+    floors.push_back(ReadFloor(database, &readBuffer));
     double start = NowSeconds();
     int32_t code = totalSize("", &total);
     work.push_back(NowSeconds() - start);

@@ -34,13 +34,25 @@ bool BlockFits(const ByteSource& source, uint32_t offset, uint32_t size) {
   return uint64_t(offset) + uint64_t(size) <= uint64_t(source.size);
 }
 
+// Records are read in runs of this many, each numbered while it is still in the cache:
+// a pass over the whole block after one read would fetch every record from memory again.
+constexpr uint32_t kRecordsPerRead = 2048;
+
 // Each block is read straight into its place in the image: no staging copy.
-bool ReadRecords(const ByteSource& source, const Header& header, std::vector<FontRecord>* records) {
+bool ReadRecords(const ByteSource& source, const Header& header, RecordArray* records) {
   if (!BlockFits(source, header.recordBlockOffset, header.recordBlockSize)) return false;
   uint32_t count = header.recordBlockSize / kRecordSize;
   uint32_t whole = count * kRecordSize;
   records->resize(count);
-  if (whole && !ReadExactly(source, header.recordBlockOffset, records->data(), whole)) return false;
+  for (uint32_t first = 0; first < count; first += kRecordsPerRead) {
+    const uint32_t run = count - first < kRecordsPerRead ? count - first : kRecordsPerRead;
+    FontRecord* at = records->data() + first;
+    if (!ReadExactly(source, header.recordBlockOffset + first * kRecordSize, at, run * kRecordSize)) return false;
+    for (uint32_t i = 0; i < run; ++i) {
+      at[i].RecordIndex = static_cast<uint16_t>(first + i);
+      at[i].SystemListed = 0;
+    }
+  }
   // The tail of a block that is not a multiple of the record size must still be there,
   // but it is no record and is not kept.
   uint32_t tail = header.recordBlockSize - whole;
@@ -48,14 +60,10 @@ bool ReadRecords(const ByteSource& source, const Header& header, std::vector<Fon
     uint8_t scratch[kRecordSize];
     if (!ReadExactly(source, header.recordBlockOffset + whole, scratch, tail)) return false;
   }
-  for (uint32_t i = 0; i < count; ++i) {
-    (*records)[i].RecordIndex = static_cast<uint16_t>(i);
-    (*records)[i].SystemListed = 0;
-  }
   return true;
 }
 
-bool ReadStrings(const ByteSource& source, const Header& header, std::vector<uint8_t>* strings) {
+bool ReadStrings(const ByteSource& source, const Header& header, StringBlock* strings) {
   if (!BlockFits(source, header.stringBlockOffset, header.stringBlockSize)) return false;
   strings->resize(header.stringBlockSize);
   return header.stringBlockSize == 0 ||
@@ -64,7 +72,7 @@ bool ReadStrings(const ByteSource& source, const Header& header, std::vector<uin
 
 // Appends length bytes of the old block starting at offset; bytes that lie outside
 // the old block (damaged references) arrive as zeros.
-void AppendStringBytes(const std::vector<uint8_t>& from, uint64_t offset, uint32_t length, std::vector<uint8_t>* to) {
+void AppendStringBytes(const StringBlock& from, uint64_t offset, uint32_t length, StringBlock* to) {
   uint32_t inside = 0;
   if (offset < from.size()) {
     uint64_t available = from.size() - offset;
@@ -117,8 +125,8 @@ bool ParseDatabase(const ByteSource& source, DatabaseImage* image) {
   bool ok = ReadHeader(source, &header) && header.formatVersion == kFormatVersion &&
             ReadRecords(source, header, &image->records) && ReadStrings(source, header, &image->strings);
   if (!ok) {
-    std::vector<FontRecord>().swap(image->records);
-    std::vector<uint8_t>().swap(image->strings);
+    RecordArray().swap(image->records);
+    StringBlock().swap(image->strings);
   }
   return ok;
 }
@@ -126,9 +134,9 @@ bool ParseDatabase(const ByteSource& source, DatabaseImage* image) {
 void CompactImage(DatabaseImage* image) {
   // Both new blocks are built before the image changes, so that running out of memory
   // leaves it as it was. One walk: each kept record and its strings are copied once.
-  std::vector<FontRecord> records;
+  RecordArray records;
   records.reserve(image->records.size());
-  std::vector<uint8_t> strings;
+  StringBlock strings;
   strings.reserve(image->strings.size() + 1);  // live strings fit unless references overlap
   strings.push_back(0);                        // byte 0 belongs to no record
   for (const FontRecord& old : image->records) {
@@ -199,7 +207,7 @@ struct KeyOrder {
 }  // namespace
 
 void SortImage(DatabaseImage* image) {
-  std::vector<FontRecord>& records = image->records;
+  RecordArray& records = image->records;
   std::vector<SortKey> keys;
   keys.reserve(records.size());
   for (size_t i = 0; i < records.size(); ++i) keys.push_back(KeyOf(records[i], static_cast<uint32_t>(i)));
@@ -207,7 +215,7 @@ void SortImage(DatabaseImage* image) {
   // A database written by us is sorted already, apart from what was entered since.
   if (!std::is_sorted(keys.begin(), keys.end(), order)) {
     std::sort(keys.begin(), keys.end(), order);
-    std::vector<FontRecord> sorted;
+    RecordArray sorted;
     sorted.reserve(records.size());
     for (const SortKey& k : keys) sorted.push_back(records[k.index]);
     records.swap(sorted);
@@ -268,8 +276,8 @@ void PermuteRecords(std::vector<SortKey>* keys, FontRecord* records) {
 }  // namespace
 
 void PrepareImageForWriteBack(DatabaseImage* image) {
-  std::vector<FontRecord>& records = image->records;
-  std::vector<uint8_t>& strings = image->strings;
+  RecordArray& records = image->records;
+  StringBlock& strings = image->strings;
   // A first walk that changes nothing: how many records stay, where their strings go and
   // whether they are in order already (a database written by us is, apart from what was
   // entered since). Memory taken fresh is costly to touch, so none is taken for the common case.
@@ -302,7 +310,7 @@ void PrepareImageForWriteBack(DatabaseImage* image) {
   // Every allocation comes before the image changes: running out of memory leaves it as it was.
   std::vector<SortKey> keys;
   if (!sorted) keys.reserve(kept);
-  std::vector<uint8_t> rebuilt;
+  StringBlock rebuilt;
   if (!plan.inPlace) {
     rebuilt.reserve(static_cast<size_t>(plan.size));
     rebuilt.push_back(0);  // byte 0 belongs to no record
@@ -352,13 +360,11 @@ std::vector<uint8_t> SerialiseImage(const DatabaseImage& image, uint32_t writeTi
   uint32_t stringBytes = static_cast<uint32_t>(image.strings.size());
   uint8_t header[kHeaderSize];
   StoreHeader(header, recordBytes, stringBytes, writeTime);
-  // Filled by appending: the buffer is never cleared first.
-  std::vector<uint8_t> out;
-  out.reserve(size_t(kHeaderSize) + recordBytes + stringBytes);
-  out.insert(out.end(), header, header + kHeaderSize);
-  const uint8_t* records = reinterpret_cast<const uint8_t*>(image.records.data());
-  out.insert(out.end(), records, records + recordBytes);
-  out.insert(out.end(), image.strings.begin(), image.strings.end());
+  // Used for the empty database and by tests; the write-back writes from the image itself.
+  std::vector<uint8_t> out(size_t(kHeaderSize) + recordBytes + stringBytes);
+  std::memcpy(out.data(), header, kHeaderSize);
+  if (recordBytes) std::memcpy(out.data() + kHeaderSize, image.records.data(), recordBytes);
+  if (stringBytes) std::memcpy(out.data() + kHeaderSize + recordBytes, image.strings.data(), stringBytes);
   return out;
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/byte_source.h"
 #include "base/family_key.h"
+#include "base/no_init_allocator.h"
 #include "base/text.h"
 #include "da3zor.h"
 
@@ -13,9 +14,13 @@ constexpr uint32_t kFormatVersion = 0x20000;
 constexpr uint32_t kHeaderSize = 24;
 constexpr uint32_t kRecordSize = 98;
 
+// The blocks grow without being zeroed first: a load reads every byte straight into them.
+using RecordArray = std::vector<FontRecord, NoInitAllocator<FontRecord>>;
+using StringBlock = std::vector<uint8_t, NoInitAllocator<uint8_t>>;
+
 struct DatabaseImage {
-  std::vector<FontRecord> records;
-  std::vector<uint8_t> strings;  // the string block; byte 0 belongs to no record
+  RecordArray records;
+  StringBlock strings;  // the string block; byte 0 belongs to no record
 };
 
 // The 25-byte empty database file.

@@ -15,7 +15,7 @@ namespace {
 constexpr size_t kMaxStoredText = 254;  // a stored length is one byte and counts the NUL
 constexpr DWORD kRemoteNameSize = 128;
 
-std::vector<FontRecord>& Records() { return Database.image.records; }
+RecordArray& Records() { return Database.image.records; }
 
 bool IsNetworkForm(const char* path) { return path[0] == '\\' || path[0] == 0 || path[1] != ':'; }
 
@@ -60,7 +60,7 @@ bool SameFolder(const char* a, const char* b) {
 // Appends the names string and the path string back to back; on a failure the block
 // is as it was. The offset of the names string, or -1.
 long AppendStrings(const std::string& names, const std::string& path) {
-  std::vector<uint8_t>& block = Database.image.strings;
+  StringBlock& block = Database.image.strings;
   size_t before = block.size();
   long offset = AppendString(names.c_str());
   if (offset < 0) return -1;
@@ -85,9 +85,9 @@ bool Storable(const std::string& names, const std::string& path) {
 int32_t StoreAppended(FontFileRecord* record) {
   const std::string names = NamesOf(*record), path = PathOf(*record);
   if (!Storable(names, path)) return result::NoRecord;
-  std::vector<FontRecord>& records = Records();
+  RecordArray& records = Records();
   if (records.size() >= kMaxRecords) return result::NoDatabaseMemory;
-  std::vector<uint8_t>& block = Database.image.strings;
+  StringBlock& block = Database.image.strings;
   size_t stringsBefore = block.size();
   long offset = AppendStrings(names, path);
   if (offset < 0) return result::NoDatabaseMemory;
@@ -134,7 +134,7 @@ uint16_t FileStampOf(const WIN32_FIND_DATAA& e) {
 }
 
 long AppendString(const char* text) {
-  std::vector<uint8_t>& block = Database.image.strings;
+  StringBlock& block = Database.image.strings;
   size_t length = std::strlen(text);
   size_t offset = block.size();
   if (offset > 0xFFFFFFFFu - length - 1) return -1;  // offsets are 32 bits in the file

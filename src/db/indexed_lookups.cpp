@@ -21,7 +21,7 @@ struct ListedTracking {
 };
 ListedTracking Tracking;
 
-std::vector<FontRecord>& Records() { return Database.image.records; }
+RecordArray& Records() { return Database.image.records; }
 
 bool Findable(const FontRecord& r) { return r.FamilyKey != 0 && !(r.Flags & record_flags::Hidden); }
 
@@ -36,7 +36,7 @@ void EnsureIndex() {
 template <typename Test>
 FontRecord* First(IndexedKey kind, uint32_t key, Test&& test) {
   EnsureIndex();
-  std::vector<FontRecord>& records = Records();
+  RecordArray& records = Records();
   long at = FirstIndexed(KeyIndex, kind, key, [&](size_t p) { return test(records[p]); });
   return at < 0 ? nullptr : &records[size_t(at)];
 }
@@ -76,7 +76,7 @@ namespace {
 // One pass over a large array: each record's line is read once, and written only when
 // a flag was set.
 void ClearEveryRecord(bool clearInstalled) {
-  std::vector<FontRecord>& records = Records();
+  RecordArray& records = Records();
   bool matches = KeyIndex.built && KeyIndex.keys.size() == records.size() && IndexedData == records.data();
   const RecordKeys* keys = matches ? KeyIndex.keys.data() : nullptr;
   for (size_t i = 0; i < records.size(); ++i) {
@@ -91,7 +91,7 @@ void ClearEveryRecord(bool clearInstalled) {
 }
 
 bool OnlyTheRefreshTouchedTheRecords(bool clearInstalled) {
-  const std::vector<FontRecord>& records = Records();
+  const RecordArray& records = Records();
   return Tracking.valid && Tracking.clearsInstalled == clearInstalled && Tracking.handOuts == HandOuts &&
          Tracking.data == records.data() && Tracking.count == records.size() && KeyIndex.built &&
          KeyIndex.keys.size() == records.size() && IndexedData == records.data();
@@ -100,7 +100,7 @@ bool OnlyTheRefreshTouchedTheRecords(bool clearInstalled) {
 
 void StartListedState(bool clearInstalled) {
   if (OnlyTheRefreshTouchedTheRecords(clearInstalled)) {
-    std::vector<FontRecord>& records = Records();
+    RecordArray& records = Records();
     for (uint32_t p : Tracking.marked) {
       if (p >= records.size()) continue;
       records[p].SystemListed = 0;
@@ -116,7 +116,7 @@ void StartListedState(bool clearInstalled) {
 }
 
 void NoteListedRecord(const FontRecord* record) {
-  const std::vector<FontRecord>& records = Records();
+  const RecordArray& records = Records();
   if (record >= records.data() && record < records.data() + records.size())
     Tracking.marked.push_back(static_cast<uint32_t>(record - records.data()));
 }

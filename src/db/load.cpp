@@ -17,8 +17,8 @@ void ResetDatabase() { Database = FontDatabase(); }
 namespace {
 void DropImage() {
   ForgetRecordIndex();
-  std::vector<FontRecord>().swap(Database.image.records);
-  std::vector<uint8_t>().swap(Database.image.strings);
+  RecordArray().swap(Database.image.records);
+  StringBlock().swap(Database.image.strings);
   Database.present = false;
 }
 
@@ -32,8 +32,8 @@ void EmptyImageForReload() {
 }
 
 // A file much smaller than the one before gives back the memory it does not need.
-template <typename T>
-void FitCapacity(std::vector<T>* block) {
+template <typename Block>
+void FitCapacity(Block* block) {
   if (block->capacity() / 2 > block->size()) block->shrink_to_fit();
 }
 

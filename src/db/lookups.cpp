@@ -10,7 +10,7 @@
 #include "sys/files.h"
 
 namespace {
-std::vector<FontRecord>& Records() {
+RecordArray& Records() {
   NoteRecordsHandedOut();  // callers may change what they are handed: the refresh then looks at every record
   return Database.image.records;
 }

@@ -39,7 +39,7 @@ void Append(RecordIndex* index, const FontRecord& r) {
 }
 }  // namespace
 
-void BuildRecordIndex(RecordIndex* index, const std::vector<FontRecord>& records) {
+void BuildRecordIndex(RecordIndex* index, const RecordArray& records) {
   index->built = false;
   index->keys.clear();
   index->keys.reserve(records.size());
@@ -48,7 +48,7 @@ void BuildRecordIndex(RecordIndex* index, const std::vector<FontRecord>& records
   index->built = true;
 }
 
-void ExtendRecordIndex(RecordIndex* index, const std::vector<FontRecord>& records) {
+void ExtendRecordIndex(RecordIndex* index, const RecordArray& records) {
   const KeyChains& family = index->chains[0];
   if (!index->built || index->keys.size() > records.size() || records.size() * 2 > family.head.size()) {
     BuildRecordIndex(index, records);
@@ -57,7 +57,7 @@ void ExtendRecordIndex(RecordIndex* index, const std::vector<FontRecord>& record
   for (size_t i = index->keys.size(); i < records.size(); ++i) Append(index, records[i]);
 }
 
-bool RecordIndexMatches(const RecordIndex& index, const std::vector<FontRecord>& records) {
+bool RecordIndexMatches(const RecordIndex& index, const RecordArray& records) {
   if (!index.built || index.keys.size() != records.size()) return false;
   for (size_t i = 0; i < records.size(); ++i) {
     const RecordKeys& k = index.keys[i];

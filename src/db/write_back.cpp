@@ -49,8 +49,8 @@ bool WriteCompleteFile(const char* path, const FileParts& parts) {
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   gOwnedTemporary = path;
-  const std::vector<FontRecord>& records = parts.image->records;
-  const std::vector<uint8_t>& strings = parts.image->strings;
+  const RecordArray& records = parts.image->records;
+  const StringBlock& strings = parts.image->strings;
   bool ok = WriteAll(file, parts.header, kHeaderSize) &&
             (records.empty() || WriteAll(file, records.data(), static_cast<uint32_t>(records.size() * kRecordSize))) &&
             (strings.empty() || WriteAll(file, strings.data(), static_cast<uint32_t>(strings.size()))) &&

@@ -62,7 +62,7 @@ TEST(DatabaseImage, EmptyDatabaseIs25BytesAndReadsAsNoRecords) {
   DatabaseImage image;
   ASSERT_TRUE(Parse(bytes, &image));
   EXPECT_TRUE(image.records.empty());
-  EXPECT_EQ(image.strings, std::vector<uint8_t>{0});
+  EXPECT_EQ(image.strings, StringBlock{0});
 }
 
 TEST(DatabaseImage, RoundTripIsByteExactAndClearsSystemListed) {
@@ -273,7 +273,7 @@ TEST(DatabaseImage, SortingMovesRecordsNotStringsAndRenumbers) {
       {"Gara", 32, 400, 0, 0, "Gara\tRegular", "C:\\g.ttf"},
       {"Gara", 17, 700, 0, 0, "Gara-Bold", "C:\\gb.pfm"},
   });
-  std::vector<uint8_t> strings = image.strings;
+  StringBlock strings = image.strings;
   SortImage(&image);
   EXPECT_EQ(image.strings, strings);
   const char* expectedPaths[] = {"C:\\gb.pfm", "C:\\g.ttf", "C:\\gh.ttf", "C:\\z.ttf"};

@@ -27,13 +27,13 @@ uint32_t KeyOf(const FontRecord& r, IndexedKey kind) {
   return kind == IndexedKey::Family ? r.FamilyKey : kind == IndexedKey::FullName ? r.FullNameKey : r.FilePathKey;
 }
 
-long Walk(const std::vector<FontRecord>& records, const Query& q) {
+long Walk(const RecordArray& records, const Query& q) {
   for (size_t i = 0; i < records.size(); ++i)
     if (KeyOf(records[i], q.kind) == q.key && Passes(records[i], q)) return long(i);
   return -1;
 }
 
-long Indexed(const RecordIndex& index, const std::vector<FontRecord>& records, const Query& q) {
+long Indexed(const RecordIndex& index, const RecordArray& records, const Query& q) {
   return FirstIndexed(index, q.kind, q.key, [&](size_t p) { return Passes(records[p], q); });
 }
 
@@ -55,7 +55,7 @@ FontRecord RandomRecord(std::mt19937& rng) {
   return r;
 }
 
-void ExpectSameAnswers(const RecordIndex& index, const std::vector<FontRecord>& records, std::mt19937& rng,
+void ExpectSameAnswers(const RecordIndex& index, const RecordArray& records, std::mt19937& rng,
                        int round) {
   static const uint8_t masks[] = {16, 32, 64, 66, 255, 1, 2};
   for (int k = 0; k < 200; ++k) {
@@ -70,7 +70,7 @@ void ExpectSameAnswers(const RecordIndex& index, const std::vector<FontRecord>& 
 TEST(RecordIndex, AnswersAsTheLinearWalkOnRandomArrays) {
   std::mt19937 rng(20240611);
   for (int round = 0; round < 200; ++round) {
-    std::vector<FontRecord> records(rng() % 300);
+    RecordArray records(rng() % 300);
     for (FontRecord& r : records) r = RandomRecord(rng);
     RecordIndex index;
     BuildRecordIndex(&index, records);
@@ -89,36 +89,36 @@ TEST(RecordIndex, AnswersAsTheLinearWalkOnRandomArrays) {
 }
 
 TEST(RecordIndex, EmptyAndDeletedRecordsAnswerNothing) {
-  std::vector<FontRecord> records(3);
+  RecordArray records(3, FontRecord{});  // zeroed
   RecordIndex index;
   EXPECT_EQ(Indexed(index, records, Query{IndexedKey::Family, 0, 255, false}), -1) << "never built";
   BuildRecordIndex(&index, records);
   for (IndexedKey kind : {IndexedKey::Family, IndexedKey::FullName, IndexedKey::FilePath})
     EXPECT_EQ(Indexed(index, records, Query{kind, 0, 255, false}), -1) << "zeroed records are never found";
-  std::vector<FontRecord> none;
+  RecordArray none;
   BuildRecordIndex(&index, none);
   EXPECT_EQ(Indexed(index, none, Query{IndexedKey::Family, 1, 255, false}), -1);
 }
 
 TEST(RecordIndex, MatchesNoticesEveryMovedKey) {
   std::mt19937 rng(7);
-  std::vector<FontRecord> records(50);
+  RecordArray records(50);
   for (FontRecord& r : records) r = RandomRecord(rng);
   RecordIndex index;
   BuildRecordIndex(&index, records);
   for (int field = 0; field < 3; ++field) {
-    std::vector<FontRecord> changed = records;
+    RecordArray changed = records;
     uint32_t* key = field == 0 ? &changed[17].FamilyKey : field == 1 ? &changed[17].FullNameKey : &changed[17].FilePathKey;
     *key ^= 0x55;
     EXPECT_FALSE(RecordIndexMatches(index, changed)) << "field " << field;
   }
-  std::vector<FontRecord> swapped = records;
+  RecordArray swapped = records;
   std::swap(swapped[3], swapped[40]);
   EXPECT_EQ(RecordIndexMatches(index, swapped), std::memcmp(&records[3].FamilyKey, &records[40].FamilyKey, 12) == 0);
-  std::vector<FontRecord> shorter(records.begin(), records.end() - 1);
+  RecordArray shorter(records.begin(), records.end() - 1);
   EXPECT_FALSE(RecordIndexMatches(index, shorter));
   // Flags and the other fields are not indexed: changing them needs no rebuild.
-  std::vector<FontRecord> flagged = records;
+  RecordArray flagged = records;
   for (FontRecord& r : flagged) r.Flags ^= record_flags::Hidden, r.Installed = 1;
   EXPECT_TRUE(RecordIndexMatches(index, flagged));
 }

@@ -229,8 +229,8 @@ TEST(EnterRecord, FailuresStoreNothing) {
   FreshDatabase();
   FontFileRecord first = Described("Gara", 32, "Gara", "Regular", "C:\\F\\GARA.TTF");
   ASSERT_EQ(EnterFontRecord(&first), 0);
-  const std::vector<uint8_t> strings = Database.image.strings;
-  const std::vector<FontRecord> records = Database.image.records;
+  const StringBlock strings = Database.image.strings;
+  const RecordArray records = Database.image.records;
   Database.Modified = false;
   auto unchanged = [&](const char* what) {
     EXPECT_EQ(Database.image.strings, strings) << what;
@@ -344,7 +344,7 @@ TEST(EnterRecord, AppendedRecordsAreFoundAtOnce) {
   Database.DatabasePathSet = true;
   ASSERT_EQ(WriteDatabase(), 0);
   ASSERT_STREQ(Database.image.records[0].FamilyName, "Abel");
-  for (const FontRecord& r : std::vector<FontRecord>(Database.image.records)) {
+  for (const FontRecord& r : RecordArray(Database.image.records)) {
     ASSERT_EQ(IndexedFindFace(r.FamilyName, 32, 400, 0), FindFace(r.FamilyName, 32, 400, 0)) << r.FamilyName;
     ASSERT_EQ(IndexedFindFace(r.FamilyName, 32, 400, 0)->RecordIndex, FindFace(r.FamilyName, 32, 400, 0)->RecordIndex);
     ASSERT_EQ(IndexedFindByFullName(r.FullNameKey, 32), FindRecordByFullName(r.FullNameKey, 32)) << r.FamilyName;

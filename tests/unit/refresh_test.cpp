@@ -137,7 +137,7 @@ class Refreshing : public ::testing::Test {
     Database.image = MakeTestImage(faces, SystemCodec());
     Database.present = true;
   }
-  std::vector<FontRecord>& Records() { return Database.image.records; }
+  RecordArray& Records() { return Database.image.records; }
   bool DatabaseWritten() const { return FileExists(Database.DatabasePath.c_str()); }
 
   // A copy of a font file under name in the Fonts folder (or in folder when given).
@@ -295,7 +295,7 @@ TEST_F(Refreshing, EntersTrueTypeAndOpenTypeFacesFromTheirRegisteredFiles) {
   // One write-back: the file holds what memory holds.
   ASSERT_TRUE(DatabaseWritten());
   EXPECT_FALSE(Database.Modified);
-  const std::vector<FontRecord> held = Records();
+  const RecordArray held = Records();
   ASSERT_TRUE(LoadDatabase());
   ASSERT_EQ(Records().size(), held.size());
   for (size_t i = 0; i < held.size(); ++i) {

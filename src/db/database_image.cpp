@@ -34,31 +34,23 @@ bool BlockFits(const ByteSource& source, uint32_t offset, uint32_t size) {
   return uint64_t(offset) + uint64_t(size) <= uint64_t(source.size);
 }
 
-// Records are read in runs of this many, each numbered while it is still in the cache:
-// a pass over the whole block after one read would fetch every record from memory again.
-constexpr uint32_t kRecordsPerRead = 2048;
-
 // Each block is read straight into its place in the image: no staging copy.
 bool ReadRecords(const ByteSource& source, const Header& header, RecordArray* records) {
   if (!BlockFits(source, header.recordBlockOffset, header.recordBlockSize)) return false;
   uint32_t count = header.recordBlockSize / kRecordSize;
   uint32_t whole = count * kRecordSize;
-  records->resize(count);
-  for (uint32_t first = 0; first < count; first += kRecordsPerRead) {
-    const uint32_t run = count - first < kRecordsPerRead ? count - first : kRecordsPerRead;
-    FontRecord* at = records->data() + first;
-    if (!ReadExactly(source, header.recordBlockOffset + first * kRecordSize, at, run * kRecordSize)) return false;
-    for (uint32_t i = 0; i < run; ++i) {
-      at[i].RecordIndex = static_cast<uint16_t>(first + i);
-      at[i].SystemListed = 0;
-    }
-  }
+  records->resize(count);  // not zeroed: the read below fills every byte
+  if (whole && !ReadExactly(source, header.recordBlockOffset, records->data(), whole)) return false;
   // The tail of a block that is not a multiple of the record size must still be there,
   // but it is no record and is not kept.
   uint32_t tail = header.recordBlockSize - whole;
   if (tail) {
     uint8_t scratch[kRecordSize];
     if (!ReadExactly(source, header.recordBlockOffset + whole, scratch, tail)) return false;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    (*records)[i].RecordIndex = static_cast<uint16_t>(i);
+    (*records)[i].SystemListed = 0;
   }
   return true;
 }

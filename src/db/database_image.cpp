@@ -78,15 +78,23 @@ void AppendStringBytes(const StringBlock& from, uint64_t offset, uint32_t length
 unsigned FoldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32u : c; }
 
 // _stricmp in the C locale over the fixed 32-byte name fields (a damaged field may lack its NUL).
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the name words are read little-endian");
+
 int CompareFamilyNames(const char* a, const char* b, size_t length) {
   size_t i = 0;
-  // Runs of identical bytes without a NUL compare equal folded too: eight at a time.
+  // Runs of identical bytes without a NUL compare equal folded too: eight at a time, and
+  // the byte walk below starts at the first byte of a word that differs or may end the
+  // name. (The lowest byte the NUL test marks is a real NUL; the words are little-endian.)
   for (; i + 8 <= length; i += 8) {
     uint64_t wordA, wordB;
     std::memcpy(&wordA, a + i, 8);
     std::memcpy(&wordB, b + i, 8);
-    bool hasNul = ((wordA - 0x0101010101010101ull) & ~wordA & 0x8080808080808080ull) != 0;
-    if (wordA != wordB || hasNul) break;
+    const uint64_t nul = (wordA - 0x0101010101010101ull) & ~wordA & 0x8080808080808080ull;
+    const uint64_t stop = (wordA ^ wordB) | nul;
+    if (stop) {
+      i += static_cast<size_t>(__builtin_ctzll(stop)) / 8;
+      break;
+    }
   }
   for (; i < length; ++i) {
     unsigned ca = FoldAscii(static_cast<unsigned char>(a[i]));

@@ -283,6 +283,39 @@ TEST(DatabaseImage, SortingMovesRecordsNotStringsAndRenumbers) {
   }
 }
 
+// Family names as _stricmp in the C locale sees them, byte by byte: the sort's word-wise
+// walk must answer the same wherever the first difference, a case-only difference or the
+// end of the name falls, and whatever lies after the end.
+TEST(DatabaseImage, NameOrderIsThePlainFoldedCompareOnRandomNames) {
+  auto fold = [](char c) {
+    unsigned u = static_cast<unsigned char>(c);
+    return (u >= 'A' && u <= 'Z') ? u + 32 : u;
+  };
+  auto plain = [&](const char* a, const char* b) {
+    for (size_t i = 0; i < 32; ++i) {
+      unsigned ca = fold(a[i]), cb = fold(b[i]);
+      if (ca != cb) return ca < cb ? -1 : 1;
+      if (ca == 0) return 0;
+    }
+    return 0;
+  };
+  const char alphabet[] = {'a', 'A', 'b', 'B', '\0', '\xE9', ' '};
+  uint32_t seed = 12345;
+  auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  DatabaseImage image = MakeImage({kThreeFaces[0], kThreeFaces[0]});
+  FontRecord& a = image.records[0];
+  FontRecord& b = image.records[1];
+  for (int round = 0; round < 20000; ++round) {
+    for (char& c : a.FamilyName) c = alphabet[next() % sizeof alphabet];
+    std::memcpy(b.FamilyName, a.FamilyName, 32);
+    // Long shared runs: a few changes at random places, often late in the field.
+    for (unsigned k = next() % 3; k > 0; --k) b.FamilyName[next() % 32] = alphabet[next() % sizeof alphabet];
+    const int expected = plain(a.FamilyName, b.FamilyName);
+    const int r = CompareRecords(a, b);
+    ASSERT_EQ((r > 0) - (r < 0), expected) << "round " << round;
+  }
+}
+
 TEST(DatabaseImage, CompareToleratesNamesWithoutTerminator) {
   DatabaseImage image = MakeImage({kThreeFaces[0], kThreeFaces[0]});
   std::memset(image.records[0].FamilyName, 'A', 32);

@@ -169,12 +169,16 @@ bool ReadHeadTable(const ByteSource& file, const SfntTable& table, bool os2Read,
 bool SumTableWords(const ByteSource& file, const SfntTable& table, uint32_t* field) {
   HeldBytes bytes;
   if (!ReadWholeTable(file, table.offset, table.length, &bytes)) return false;
-  // Every whole word inside the bytes held; a trailing part word adds nothing.
+  // Every whole word inside the bytes held; a trailing part word adds nothing. Four sums
+  // side by side keep the adds independent (the total wraps the same in any order).
   const uint8_t* data = bytes.data();
   const size_t words = bytes.size() / 4;
-  uint32_t sum = *field;
-  for (size_t i = 0; i < words; ++i) sum += byte_order::U32LE(data + 4 * i);
-  *field = sum;
+  uint32_t sums[4] = {*field, 0, 0, 0};
+  size_t i = 0;
+  for (; i + 4 <= words; i += 4)
+    for (int k = 0; k < 4; ++k) sums[k] += byte_order::U32LE(data + 4 * (i + k));
+  for (; i < words; ++i) sums[0] += byte_order::U32LE(data + 4 * i);
+  *field = sums[0] + sums[1] + sums[2] + sums[3];
   return true;
 }
 

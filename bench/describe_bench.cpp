@@ -1,8 +1,9 @@
 // describe_bench: describes every font file of a folder tree at level 2 through
 // DA3ZOR.dll's gxGetFontData in one process, beside the floor of the same work: the bare
 // system calls that any reader of those files needs (CreateFileA, one 20 KB ReadFile,
-// CloseHandle), over the same files in the same process. Several rounds of each,
-// alternating, after one untimed pass of each that brings the files into the cache.
+// CloseHandle), over the same files in the same process. Several rounds, after one untimed
+// pass of each side that brings the files into the cache; a round takes the files 50 at a
+// time through both sides in turn, so that both are timed in the same moments.
 //   describe_bench FOLDER [--rounds N]
 // Prints "key value" lines: files, successes, rounds; floor_seconds and describe_seconds as
 // min median max; floor_files_per_second and describe_files_per_second (of the medians);
@@ -25,6 +26,7 @@
 namespace {
 
 constexpr DWORD kFloorReadSize = 20 * 1024;
+constexpr size_t kBlockFiles = 50;
 
 bool IsFontFile(const char* name) {
   const char* dot = std::strrchr(name, '.');
@@ -52,9 +54,10 @@ void CollectFonts(const std::string& folder, std::vector<std::string>* out) {
 
 // The floor: open, one read of the size that covers a font's directory and small tables
 // in most fonts, close. Answers the bytes read, so that the work cannot be left out.
-uint64_t FloorPass(const std::vector<std::string>& files, std::vector<char>* buffer) {
+uint64_t FloorPass(const std::string* first, const std::string* last, std::vector<char>* buffer) {
   uint64_t total = 0;
-  for (const std::string& path : files) {
+  for (const std::string* p = first; p != last; ++p) {
+    const std::string& path = *p;
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) continue;
@@ -65,12 +68,12 @@ uint64_t FloorPass(const std::vector<std::string>& files, std::vector<char>* buf
   return total;
 }
 
-size_t DescribePass(gxGetFontDataFn describe, const std::vector<std::string>& files,
+size_t DescribePass(gxGetFontDataFn describe, const std::string* first, const std::string* last,
                     std::map<int, size_t>* failures) {
   FontDescription description;
   size_t successes = 0;
-  failures->clear();
-  for (const std::string& path : files) {
+  for (const std::string* p = first; p != last; ++p) {
+    const std::string& path = *p;
     int32_t result = describe(path.c_str(), 2, &description);
     if (result == result::Ok)
       ++successes;
@@ -130,24 +133,36 @@ int main(int argc, char** argv) {
 
   // Untimed: every byte that either side reads comes into the cache first.
   std::vector<char> buffer(kFloorReadSize);
-  uint64_t floorBytes = FloorPass(files, &buffer);
+  const std::string* all = files.data();
+  const std::string* end = all + files.size();
+  uint64_t floorBytes = FloorPass(all, end, &buffer);
   std::map<int, size_t> failures;
-  size_t successes = DescribePass(describe, files, &failures);
+  size_t successes = DescribePass(describe, all, end, &failures);
 
+  // Each round walks the files in blocks, each block through both sides in turn (which goes
+  // first alternates), so that both meet the same moments of the machine's other work.
   std::vector<double> floorTimes, describeTimes;
   for (int round = 0; round < rounds; ++round) {
-    // Alternate which goes first, so that neither always finds the other's leftovers.
-    for (int half = 0; half < 2; ++half) {
-      if ((round + half) % 2 == 0) {
+    double floorTime = 0, describeTime = 0;
+    successes = 0;
+    failures.clear();
+    size_t block = 0;
+    for (const std::string* first = all; first != end; ++block) {
+      const std::string* last = first + std::min<size_t>(kBlockFiles, size_t(end - first));
+      for (int half = 0; half < 2; ++half) {
         const double t = NowSeconds();
-        floorBytes += FloorPass(files, &buffer);
-        floorTimes.push_back(NowSeconds() - t);
-      } else {
-        const double t = NowSeconds();
-        successes = DescribePass(describe, files, &failures);
-        describeTimes.push_back(NowSeconds() - t);
+        if ((round + block + half) % 2 == 0) {
+          floorBytes += FloorPass(first, last, &buffer);
+          floorTime += NowSeconds() - t;
+        } else {
+          successes += DescribePass(describe, first, last, &failures);
+          describeTime += NowSeconds() - t;
+        }
       }
+      first = last;
     }
+    floorTimes.push_back(floorTime);
+    describeTimes.push_back(describeTime);
   }
 
   const Spread floor = SpreadOf(floorTimes), described = SpreadOf(describeTimes);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -300,8 +301,8 @@ TEST(DatabaseImage, NameOrderIsThePlainFoldedCompareOnRandomNames) {
     return 0;
   };
   const char alphabet[] = {'a', 'A', 'b', 'B', '\0', '\xE9', ' '};
-  uint32_t seed = 12345;
-  auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  std::mt19937 rng(20261224);
+  auto next = [&] { return static_cast<uint32_t>(rng()); };
   DatabaseImage image = MakeImage({kThreeFaces[0], kThreeFaces[0]});
   FontRecord& a = image.records[0];
   FontRecord& b = image.records[1];

@@ -77,9 +77,9 @@ void AppendStringBytes(const StringBlock& from, uint64_t offset, uint32_t length
 
 unsigned FoldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32u : c; }
 
-// _stricmp in the C locale over the fixed 32-byte name fields (a damaged field may lack its NUL).
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the name words are read little-endian");
 
+// _stricmp in the C locale over the fixed 32-byte name fields (a damaged field may lack its NUL).
 int CompareFamilyNames(const char* a, const char* b, size_t length) {
   size_t i = 0;
   // Runs of identical bytes without a NUL compare equal folded too: eight at a time, and

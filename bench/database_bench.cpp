@@ -2,7 +2,8 @@
 // figure beside its floor (the bare system calls of the same I/O) in the same process.
 //   database_bench RECORDS [ROUNDS]
 // Writes a sorted database of RECORDS faces as the library's own FontData.fdb, loads the
-// library, then, ROUNDS times each, alternating work and floor:
+// library, then, ROUNDS times each (at least 25: one sample is a millisecond or so, and a
+// median of a few of them swings with the machine's other work), alternating work and floor:
 //   write-back  gxDeletePartialDBFont of one face (the whole file rewritten)
 //               floor: CreateFileA (CREATE_ALWAYS over a file of the same size) + one WriteFile
 //                      of as many bytes + FlushFileBuffers + CloseHandle; the same into a new
@@ -165,6 +166,8 @@ void Touch(const std::string& path, int round) {
   CloseHandle(file);
 }
 
+constexpr int kMinRounds = 25;
+
 template <typename Fn>
 Fn Export(HMODULE library, const char* name) {
   return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(library, name)));
@@ -178,8 +181,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   uint32_t count = uint32_t(std::atoi(argv[1]));
-  int rounds = argc == 3 ? std::max(3, std::atoi(argv[2])) : 9;
-  if (uint32_t(rounds) > count / 4) rounds = int(count / 4);
+  int rounds = std::max(kMinRounds, argc == 3 ? std::atoi(argv[2]) : 9);
+  if (uint32_t(rounds) > count / 4) rounds = int(count / 4);  // a face of another family each round
 
   char windows[MAX_PATH];
   GetWindowsDirectoryA(windows, sizeof windows);

@@ -75,6 +75,9 @@ void AppendStringBytes(const StringBlock& from, uint64_t offset, uint32_t length
   if (inside < length) to->insert(to->end(), length - inside, uint8_t(0));
 }
 
+// Compaction leaves out zeroed and discarded records.
+bool Dropped(const FontRecord& r) { return r.FamilyKey == 0 || (r.Flags & record_flags::Discarded); }
+
 unsigned FoldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32u : c; }
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the name words are read little-endian");
@@ -140,7 +143,7 @@ void CompactImage(DatabaseImage* image) {
   strings.reserve(image->strings.size() + 1);  // live strings fit unless references overlap
   strings.push_back(0);                        // byte 0 belongs to no record
   for (const FontRecord& old : image->records) {
-    if (old.FamilyKey == 0 || (old.Flags & record_flags::Discarded)) continue;
+    if (Dropped(old)) continue;
     records.push_back(old);
     FontRecord& kept = records.back();
     kept.StringOffset = static_cast<uint32_t>(strings.size());
@@ -233,9 +236,6 @@ void StoreHeader(uint8_t* p, uint32_t recordBytes, uint32_t stringBytes, uint32_
   StoreU32LE(p + 20, writeTime);
 }
 
-}  // namespace
-
-namespace {
 // The strings of the kept records can be compacted inside the old block when each one
 // lies wholly inside it, after the previous one: every string then moves down (or stays)
 // and never over bytes still to be moved.
@@ -273,60 +273,61 @@ void PermuteRecords(std::vector<SortKey>* keys, FontRecord* records) {
     }
   }
 }
-}  // namespace
 
-void PrepareImageForWriteBack(DatabaseImage* image) {
-  RecordArray& records = image->records;
-  StringBlock& strings = image->strings;
-  // A first walk that changes nothing: how many records stay, where their strings go and
-  // whether they are in order already (a database written by us is, apart from what was
-  // entered since). Memory taken fresh is costly to touch, so none is taken for the common case.
+// What a first walk over the records finds, changing nothing: how many records stay,
+// where their strings go and whether they are in order already (a database written by
+// us is, apart from what was entered since).
+struct WriteBackPlan {
   size_t kept = 0;
-  StringPlan plan;
-  plan.inPlace = !strings.empty();
-  uint64_t oldEnd = 1;
+  StringPlan strings;
   bool sorted = true;
-  const FontRecord* previous = nullptr;
   // Records before the first one that is dropped or changes place, strings or number
   // stay exactly as they are (usually half of them: one face was deleted).
-  size_t unchanged = records.size();
+  size_t unchanged = 0;
   uint64_t unchangedStrings = 1;
+};
+
+WriteBackPlan PlanWriteBack(const DatabaseImage& image) {
+  const RecordArray& records = image.records;
+  WriteBackPlan plan;
+  plan.strings.inPlace = !image.strings.empty();
+  plan.unchanged = records.size();
+  uint64_t oldEnd = 1;
+  const FontRecord* previous = nullptr;
   for (size_t i = 0; i < records.size(); ++i) {
     const FontRecord& r = records[i];
-    bool drop = r.FamilyKey == 0 || (r.Flags & record_flags::Discarded);
-    if (unchanged == records.size() && (drop || r.StringOffset != plan.size || r.RecordIndex != uint16_t(i))) {
-      unchanged = i;
-      unchangedStrings = plan.size;
+    bool drop = Dropped(r);
+    if (plan.unchanged == records.size() &&
+        (drop || r.StringOffset != plan.strings.size || r.RecordIndex != uint16_t(i))) {
+      plan.unchanged = i;
+      plan.unchangedStrings = plan.strings.size;
     }
     if (drop) continue;
-    ++kept;
-    PlanStrings(r, strings.size(), &oldEnd, &plan);
-    if (sorted && previous && CompareRecords(*previous, r) > 0) sorted = false;
+    ++plan.kept;
+    PlanStrings(r, image.strings.size(), &oldEnd, &plan.strings);
+    if (plan.sorted && previous && CompareRecords(*previous, r) > 0) plan.sorted = false;
     previous = &r;
   }
-  uint64_t total = uint64_t(kHeaderSize) + uint64_t(kept) * kRecordSize + plan.size;
-  if (total > 0x7FFFFFFFu) throw std::bad_alloc();  // no file of 2 GB or more is written
+  return plan;
+}
 
-  // Every allocation comes before the image changes: running out of memory leaves it as it was.
-  std::vector<SortKey> keys;
-  if (!sorted) keys.reserve(kept);
-  StringBlock rebuilt;
-  if (!plan.inPlace) {
-    rebuilt.reserve(static_cast<size_t>(plan.size));
-    rebuilt.push_back(0);  // byte 0 belongs to no record
-  }
-
-  // The kept records close up in walk order (each moves down or stays), and so do their
-  // strings, inside the old block when they can.
+// The kept records close up in walk order (each moves down or stays), and so do their
+// strings: inside the old block when the plan allows it, otherwise into rebuilt, whose
+// memory was taken beforehand.
+void CloseUpRecords(const WriteBackPlan& plan, StringBlock* rebuilt, DatabaseImage* image) {
+  RecordArray& records = image->records;
+  StringBlock& strings = image->strings;
+  const bool inPlace = plan.strings.inPlace;
   uint8_t* block = strings.data();
-  size_t first = plan.inPlace ? unchanged : 0;
+  size_t first = inPlace ? plan.unchanged : 0;
   uint32_t at = static_cast<uint32_t>(first);
-  uint64_t position = plan.inPlace ? unchangedStrings : 1;
+  uint64_t position = inPlace ? plan.unchangedStrings : 1;
+  if (!inPlace) rebuilt->push_back(0);  // byte 0 belongs to no record
   for (size_t i = first; i < records.size(); ++i) {
     const FontRecord& r = records[i];
-    if (r.FamilyKey == 0 || (r.Flags & record_flags::Discarded)) continue;
+    if (Dropped(r)) continue;
     uint32_t length = uint32_t(r.NamesLength) + r.PathLength;
-    if (!plan.inPlace) AppendStringBytes(strings, r.StringOffset, length, &rebuilt);
+    if (!inPlace) AppendStringBytes(strings, r.StringOffset, length, rebuilt);
     else if (length && r.StringOffset != position) std::memmove(block + position, block + r.StringOffset, length);
     if (at != i) records[at] = r;
     records[at].StringOffset = static_cast<uint32_t>(position);
@@ -334,20 +335,39 @@ void PrepareImageForWriteBack(DatabaseImage* image) {
     position += length;
     ++at;
   }
-  records.resize(kept);
-  if (plan.inPlace) {
+  records.resize(plan.kept);
+  if (inPlace) {
     block[0] = 0;
-    strings.resize(static_cast<size_t>(plan.size));
+    strings.resize(static_cast<size_t>(plan.strings.size));
   } else {
-    strings.swap(rebuilt);
+    strings.swap(*rebuilt);
   }
-  if (sorted) return;
+}
 
-  // Positions in the compacted array break ties, so records that compare equal keep their order.
-  for (uint32_t i = 0; i < kept; ++i) keys.push_back(KeyOf(records[i], i));
-  std::sort(keys.begin(), keys.end(), KeyOrder{records.data()});
-  PermuteRecords(&keys, records.data());
-  for (size_t i = 0; i < records.size(); ++i) records[i].RecordIndex = static_cast<uint16_t>(i);
+// Sorts the compacted records through keys (reserved beforehand) and numbers them.
+// Positions in the compacted array break ties, so records that compare equal keep their order.
+void SortCompacted(std::vector<SortKey>* keys, RecordArray* records) {
+  for (uint32_t i = 0; i < records->size(); ++i) keys->push_back(KeyOf((*records)[i], i));
+  std::sort(keys->begin(), keys->end(), KeyOrder{records->data()});
+  PermuteRecords(keys, records->data());
+  for (size_t i = 0; i < records->size(); ++i) (*records)[i].RecordIndex = static_cast<uint16_t>(i);
+}
+}  // namespace
+
+void PrepareImageForWriteBack(DatabaseImage* image) {
+  // Memory taken fresh is costly to touch, so none is taken for the common case.
+  const WriteBackPlan plan = PlanWriteBack(*image);
+  uint64_t total = uint64_t(kHeaderSize) + uint64_t(plan.kept) * kRecordSize + plan.strings.size;
+  if (total > 0x7FFFFFFFu) throw std::bad_alloc();  // no file of 2 GB or more is written
+
+  // Every allocation comes before the image changes: running out of memory leaves it as it was.
+  std::vector<SortKey> keys;
+  if (!plan.sorted) keys.reserve(plan.kept);
+  StringBlock rebuilt;
+  if (!plan.strings.inPlace) rebuilt.reserve(static_cast<size_t>(plan.strings.size));
+
+  CloseUpRecords(plan, &rebuilt, image);
+  if (!plan.sorted) SortCompacted(&keys, &image->records);
 }
 
 void StoreImageHeader(const DatabaseImage& image, uint32_t writeTime, uint8_t* out) {

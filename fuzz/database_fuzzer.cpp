@@ -1,6 +1,7 @@
 // Any bytes as a database file: the parse succeeds or fails cleanly; a parsed image
 // survives compaction, sorting and serialisation, and its bytes parse back to the
-// same number of records.
+// same number of records. The write-back's own single pass over the image must give
+// the same bytes as the separate steps.
 #include <cstddef>
 #include <cstdint>
 
@@ -21,12 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint32_t i = 0; i < names.length; ++i) sink = sink + names.data[i];
     for (uint32_t i = 0; i < path.length; ++i) sink = sink + path.data[i];
   }
+  DatabaseImage inOnePass = image;
   CompactImage(&image);
   if (image.strings.empty() || image.strings[0] != 0) __builtin_trap();
   SortImage(&image);
   for (size_t i = 1; i < image.records.size(); ++i)
     if (CompareRecords(image.records[i - 1], image.records[i]) > 0) __builtin_trap();
   std::vector<uint8_t> written = SerialiseImage(image, 0);
+  PrepareImageForWriteBack(&inOnePass);
+  if (SerialiseImage(inOnePass, 0) != written) __builtin_trap();
   MemoryBytes again{written.data(), static_cast<uint32_t>(written.size())};
   DatabaseImage reread;
   if (!ParseDatabase(MemorySource(&again), &reread)) __builtin_trap();

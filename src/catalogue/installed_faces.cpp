@@ -5,7 +5,7 @@
 
 #include "base/path.h"
 #include "base/text.h"
-#include "catalogue/installed_state.h"
+#include "base/weight.h"
 #include "catalogue/refresh_state.h"
 #include "catalogue/refused_files.h"
 #include "db/enter_record.h"
@@ -18,7 +18,6 @@
 #include "sys/type1_bridge.h"
 
 namespace {
-constexpr unsigned kBoldAbove = 550;
 
 
 // Reads the face's files unless they were refused before and have not changed since;
@@ -68,7 +67,7 @@ void EnterType1Face(const ENUMLOGFONTEXA* face) {
 
   AtmFaceQuery query = {};
   std::memcpy(query.FaceName, r.FamilyName, sizeof query.FaceName);
-  if (r.Weight > kBoldAbove) query.Style |= atm_flags::Bold;
+  if (IsBoldWhenEntered(r.Weight)) query.Style |= atm_flags::Bold;
   if (r.Italic) query.Style |= atm_flags::Italic;
   AtmPathAnswer answer = {};
   if (AtmGetFontPaths(&query, &answer) != 0) return;

@@ -1,7 +1,6 @@
 #include "catalogue/installed_state.h"
 
 #include <cstring>
-#include <new>
 
 #include "base/fault.h"
 #include "base/text.h"
@@ -11,8 +10,6 @@
 #include "db/font_database.h"
 #include "sys/listed_faces.h"
 #include "sys/type1_bridge.h"
-
-RefreshWorkingSet Refresh;
 
 namespace {
 // Masks by which a listed face is recognised among the records.
@@ -58,26 +55,16 @@ void StartListedState(bool clearInstalled) {
   else
     ClearListedFlags(clearInstalled);
   Refresh.MarkedComplete = false;
+  Refresh.MarkedLost = false;
   Refresh.MarkedClearsInstalled = clearInstalled;
   Refresh.Marked.clear();
 }
 
 void FinishListedState() {
-  Refresh.MarkedComplete = true;
+  Refresh.MarkedComplete = !Refresh.MarkedLost;
   Refresh.MarkedVersion = RecordsVersion();
 }
 }  // namespace
-
-void NoteListedRecord(long position) {
-  if (position < 0) return;
-  try {
-    Refresh.Marked.push_back(static_cast<uint32_t>(position));
-  } catch (const std::bad_alloc&) {
-    // Without the whole list the next refresh must visit every record.
-    Refresh.MarkedComplete = false;
-    Refresh.MarkedVersion = RecordsVersion() - 1;
-  }
-}
 
 int CALLBACK ClassifyEnumeratedFace(const LOGFONTA* font, const TEXTMETRICA* metrics, DWORD fontType,
                                     LPARAM) {
@@ -93,11 +80,6 @@ int CALLBACK ClassifyEnumeratedFace(const LOGFONTA* font, const TEXTMETRICA* met
     return true;
   });
   return 1;
-}
-
-void MarkListedFace(long position) {
-  MarkRecordListed(position, Refresh.DatabaseMode != database_mode::Shared);
-  NoteListedRecord(position);
 }
 
 uint32_t RefreshChangeCount() { return Refresh.ChangeCount; }

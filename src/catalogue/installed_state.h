@@ -14,10 +14,6 @@ void RefreshInstalledState(int32_t databaseMode);
 int CALLBACK ClassifyEnumeratedFace(const LOGFONTA* font, const TEXTMETRICA* metrics, DWORD fontType,
                                     LPARAM value);
 
-// A face Windows lists and the database holds (the record at position): SystemListed,
-// and Installed outside the shared mode.
-void MarkListedFace(long position);
-
 // Records entered during the current or last refresh.
 uint32_t RefreshChangeCount();
 

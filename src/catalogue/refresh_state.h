@@ -1,6 +1,7 @@
 // The working set of the refresh, owned by the catalogue: what one refresh counts and
-// marks, and what the last complete refresh left marked. Only the catalogue's sources
-// include this header.
+// marks, and what the last complete refresh left marked; and the marking of listed faces,
+// which the refresh and the entering of installed faces share. Only the catalogue's
+// sources include this header.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -13,6 +14,7 @@ struct RefreshWorkingSet {
   // changed the records in between.
   std::vector<uint32_t> Marked;
   bool MarkedComplete = false;
+  bool MarkedLost = false;  // a position could not be kept
   bool MarkedClearsInstalled = false;
   uint32_t MarkedVersion = 0;
 };
@@ -20,3 +22,7 @@ extern RefreshWorkingSet Refresh;
 
 // The refresh set SystemListed or Installed of the record at position.
 void NoteListedRecord(long position);
+
+// A face Windows lists and the database holds (the record at position): SystemListed,
+// and Installed outside the shared mode.
+void MarkListedFace(long position);

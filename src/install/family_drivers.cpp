@@ -8,6 +8,7 @@
 #include "base/fault.h"
 #include "base/path.h"
 #include "base/text.h"
+#include "base/weight.h"
 #include "db/font_database.h"
 #include "fontfile/installed_files.h"
 #include "install/record_text.h"
@@ -18,8 +19,6 @@
 #include "sys/type1_bridge.h"
 
 namespace {
-// System faces of this weight or more count as bold when they are removed.
-constexpr LONG kBoldFrom = 550;
 
 // Tells the Type 1 manager of a batch before its first Type 1 change, once per call; at
 // the end either the manager hears that the batch ended or the system is told of the change.
@@ -87,7 +86,7 @@ void RemoveListedType1Face(const ListedFace& face) {
   AtmFaceQuery query;
   std::memset(&query, 0, sizeof query);
   CopyText(query.FaceName, lf.lfFaceName, sizeof query.FaceName - 1);
-  query.Style = (lf.lfWeight >= kBoldFrom ? atm_flags::Bold : 0) | (lf.lfItalic ? atm_flags::Italic : 0);
+  query.Style = (IsBoldWhenListed(lf.lfWeight) ? atm_flags::Bold : 0) | (lf.lfItalic ? atm_flags::Italic : 0);
   AtmPathAnswer answer;
   std::memset(&answer, 0, sizeof answer);
   if (AtmGetFontPaths(&query, &answer) != 0) return;

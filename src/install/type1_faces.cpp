@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/fault.h"
+#include "base/weight.h"
 #include "install/disk_prompt.h"
 #include "install/process_fonts.h"
 #include "install/record_text.h"
@@ -13,12 +14,11 @@
 
 namespace {
 constexpr int kMaxRemovals = 25;
-constexpr uint16_t kBoldAbove = 550;
 
 uint32_t StyleFlags(const FontRecord& r) {
   uint32_t flags = 0;
   if (r.Italic) flags |= atm_flags::Italic;
-  if (r.Weight > kBoldAbove) flags |= atm_flags::Bold;
+  if (IsBoldWhenEntered(r.Weight)) flags |= atm_flags::Bold;
   return flags;
 }
 

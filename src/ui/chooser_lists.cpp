@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/text.h"
+#include "base/weight.h"
 #include "db/font_database.h"
 #include "resources/chooser_ids.h"
 #include "resources/string_ids.h"
@@ -17,7 +18,6 @@
 
 namespace {
 constexpr uint8_t kNotListed = record_flags::Discarded | record_flags::Hidden;
-constexpr uint16_t kBoldFrom = 550;  // weights from here on count as bold
 
 struct FilterEntry {
   unsigned stringId;
@@ -74,7 +74,7 @@ void StyleText(const FontRecord& record, char* out, size_t size) {
     if (ExpandRecord(record.RecordIndex, &expanded)) CopyText(out, expanded.StyleName, size - 1);
     if (out[0]) return;
   }
-  unsigned id = IDS_STYLE_NAME_REGULAR + (record.Weight >= kBoldFrom ? 2 : 0) + (record.Italic ? 1 : 0);
+  unsigned id = IDS_STYLE_NAME_REGULAR + (IsBoldWhenListed(record.Weight) ? 2 : 0) + (record.Italic ? 1 : 0);
   LoadLibraryString(id, out, static_cast<int>(size));
 }
 

@@ -13,6 +13,15 @@
 //                      held across rounds + CloseHandle
 //   check       the same export while nothing changed (per call, batches of 200)
 //               floor: FindFirstFileA + FindClose of the database file
+// and, each round in fresh processes of its own (this program started again), as an
+// application meets the library: it loads the DLL and calls one export.
+//   first-call  the first export of a process (initialisation and load: gxGetTotalFileSize
+//               of no file); the DLL is loaded before the clock starts
+//               floor: CreateFileA + GetFileSize + one ReadFile of the file into memory
+//                      taken fresh + CloseHandle
+//   fresh-write-back  gxDeletePartialDBFont of one face after the process's first call
+//               floor: CreateFileA (CREATE_ALWAYS over a file of the same size) + one WriteFile
+//                      of as many bytes + FlushFileBuffers + CloseHandle
 // Prints one line per row:
 //   row <work> <size> <unit> <min> <median> <max> <floor min> <floor median> <floor max> <ratio>
 // (ratio = median / floor median) and "key value" lines. Exit 0 when it ran, 1 when an
@@ -175,7 +184,151 @@ Fn Export(HMODULE library, const char* name) {
 
 }  // namespace
 
+// --- the rounds in fresh processes ---------------------------------------------------
+
+std::string DatabasePathHere() {
+  char windows[MAX_PATH];
+  GetWindowsDirectoryA(windows, sizeof windows);
+  std::string folder = windows;
+  if (folder.back() != '\\') folder += '\\';
+  return folder + "FontData.fdb";
+}
+
+// What one fresh process measures (seconds), or a negative value when it failed.
+double FirstCall() {
+  HMODULE library = LoadLibraryA("DA3ZOR.dll");
+  auto totalSize = library ? Export<gxGetTotalFileSizeFn>(library, "gxGetTotalFileSize") : nullptr;
+  if (!totalSize) return -1;
+  uint32_t total = 0;
+  double start = NowSeconds();
+  int32_t code = totalSize("", &total);
+  double took = NowSeconds() - start;
+  return code == 0 ? took : -1;
+}
+
+double FreshRead(const std::string& path) {
+  double start = NowSeconds();
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return -1;
+  DWORD size = GetFileSize(file, nullptr);
+  uint8_t* memory = new uint8_t[size];  // not zeroed: the read touches it first
+  DWORD got = 0;
+  BOOL ok = ReadFile(file, memory, size, &got, nullptr);
+  CloseHandle(file);
+  double took = NowSeconds() - start;
+  volatile uint8_t sink = got ? memory[got - 1] : 0;
+  (void)sink;
+  delete[] memory;
+  return ok && got == size ? took : -1;
+}
+
+double FreshWriteBack(const char* family) {
+  HMODULE library = LoadLibraryA("DA3ZOR.dll");
+  auto totalSize = library ? Export<gxGetTotalFileSizeFn>(library, "gxGetTotalFileSize") : nullptr;
+  auto deleteFace = library ? Export<gxDeletePartialDBFontFn>(library, "gxDeletePartialDBFont") : nullptr;
+  uint32_t total = 0;
+  if (!totalSize || !deleteFace || totalSize("", &total) != 0) return -1;
+  double start = NowSeconds();
+  int32_t code = deleteFace(family, 255, 400, 0);
+  double took = NowSeconds() - start;
+  return code == 0 ? took : -1;
+}
+
+// The floor file stands beside the database with the size of the database file.
+double FreshWrite(const std::string& path, uint32_t size) {
+  std::vector<uint8_t> bytes(size, 0x5A);  // filled before the clock, as the library's image is
+  double start = NowSeconds();
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return -1;
+  DWORD written = 0;
+  BOOL ok = WriteFile(file, bytes.data(), size, &written, nullptr) && written == size;
+  ok = FlushFileBuffers(file) && ok;
+  ok = CloseHandle(file) && ok;
+  double took = NowSeconds() - start;
+  return ok ? took : -1;
+}
+
+// database_bench --fresh WORK OUTPUT [ARG]: one measurement, written to OUTPUT.
+int RunFresh(int argc, char** argv) {
+  std::string work = argv[2];
+  std::string database = DatabasePathHere();
+  double took = -1;
+  if (work == "first-call") took = FirstCall();
+  else if (work == "read") took = FreshRead(database);
+  else if (work == "write-back" && argc == 5) took = FreshWriteBack(argv[4]);
+  else if (work == "write" && argc == 5) took = FreshWrite(database + ".floor", uint32_t(std::atoi(argv[4])));
+  FILE* out = std::fopen(argv[3], "wb");
+  if (!out) return 2;
+  std::fprintf(out, "%.9f\n", took);
+  std::fclose(out);
+  return took < 0 ? 1 : 0;
+}
+
+// Runs this program again for one measurement (work, with its argument when not empty) in
+// a process of its own; the seconds it measured, or a negative value.
+double InFreshProcess(const std::string& work, const std::string& argument = "") {
+  char self[MAX_PATH], folder[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, sizeof self);
+  GetTempPathA(sizeof folder, folder);
+  std::string output = std::string(folder) + "database_bench_fresh.txt";
+  DeleteFileA(output.c_str());
+  std::string line = "\"" + std::string(self) + "\" --fresh " + work + " \"" + output + "\"";
+  if (!argument.empty()) line += " \"" + argument + "\"";
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  std::vector<char> command(line.begin(), line.end());
+  command.push_back(0);
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return -1;
+  WaitForSingleObject(process.hProcess, INFINITE);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  double took = -1;
+  if (FILE* in = std::fopen(output.c_str(), "rb")) {
+    if (std::fscanf(in, "%lf", &took) != 1) took = -1;
+    std::fclose(in);
+  }
+  return took;
+}
+
+// The rows measured in fresh processes; false when a round failed.
+bool FreshRows(uint32_t count, int rounds, const std::string& database) {
+  std::vector<double> work, floors;
+  for (int r = 0; r < rounds; ++r) {
+    double floor = InFreshProcess("read"), first = InFreshProcess("first-call");
+    if (floor < 0 || first < 0) {
+      std::fprintf(stderr, "database_bench: a fresh first call failed\n");
+      return false;
+    }
+    floors.push_back(floor);
+    work.push_back(first);
+  }
+  PrintRow("first-call", count, "ms", 1e3, work, floors);
+
+  work.clear();
+  floors.clear();
+  for (int r = 0; r < rounds; ++r) {
+    // Faces of the families the warm rounds left alone.
+    std::string family = FamilyName(uint32_t(r) * (count / 4 / uint32_t(rounds)) + 1);
+    double floor = InFreshProcess("write", std::to_string(SizeOf(database)));
+    double took = InFreshProcess("write-back", family);
+    if (floor < 0 || took < 0) {
+      std::fprintf(stderr, "database_bench: a fresh write-back failed\n");
+      return false;
+    }
+    floors.push_back(floor);
+    work.push_back(took);
+  }
+  DeleteFileA((database + ".floor").c_str());
+  PrintRow("fresh-write", count, "ms", 1e3, work, floors);
+  return true;
+}
+
 int main(int argc, char** argv) {
+  if (argc >= 4 && std::string(argv[1]) == "--fresh") return RunFresh(argc, argv);
   if (argc < 2 || argc > 3 || std::atoi(argv[1]) < 8) {
     std::fprintf(stderr, "usage: database_bench RECORDS [ROUNDS]   (RECORDS at least 8)\n");
     return 2;
@@ -270,7 +423,8 @@ int main(int argc, char** argv) {
     work.push_back((NowSeconds() - start) / kBatch);
   }
   PrintRow("check", count, "us", 1e6, work, floors);
-  std::printf("records %u\nrounds %d\nfile_bytes %u\n", count, rounds, SizeOf(database));
   FreeLibrary(library);
+  if (!FreshRows(count, rounds, database)) return 1;
+  std::printf("records %u\nrounds %d\nfile_bytes %u\n", count, rounds, SizeOf(database));
   return 0;
 }

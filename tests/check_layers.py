@@ -14,7 +14,7 @@ import sys
 RANK = {"api": 4, "query": 3, "install": 3, "catalogue": 3, "ui": 3,
         "db": 2, "fontfile": 2, "sys": 1, "base": 0}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
-BOTTOM = ("da3zor.h", "include/da3zor.h", "resources/string_ids.h", "resources/")
+BOTTOM = ("da3zor.h", "include/da3zor.h", "da3zor_fdb.h", "include/da3zor_fdb.h", "resources/string_ids.h", "resources/")
 
 
 def layer_of(header):

@@ -320,7 +320,4 @@ constexpr int32_t PreviousFamily = GX_CURSOR_PREVIOUS_FAMILY;
 }  // namespace cursor_direction
 #endif /* __cplusplus */
 
-/* The library's own sources still take the database records from here. */
-#include "da3zor_fdb.h"
-
 #endif /* DA3ZOR_H */

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "da3zor.h"
+#include "da3zor_fdb.h"
 
 struct ProcessFontEntry {
   uint32_t FamilyKey;  // 0 in a cleared entry

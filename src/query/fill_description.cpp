@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "base/fault.h"
-#include "da3zor.h"
+#include "da3zor_fdb.h"
 #include "base/text.h"
 #include "db/font_database.h"
 #include "fontfile/vendor_table.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "da3zor.h"
+#include "da3zor_fdb.h"
 
 // First step of every installation: remembers the family and format unless the system
 // lists it already. The list stays as it was when it cannot grow.

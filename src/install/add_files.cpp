@@ -69,16 +69,14 @@ int32_t ReadEnterInstall(FontFileRecord* record, uint32_t install, uint32_t ente
   if (r == 0 && install) r = InstallAddedFace(record);
   return r;
 }
+}  // namespace
 
-// Appends the trailing backslash to the caller's destination buffer, as callers expect to
-// see it afterwards, when it still fits the 260 characters.
 void AddTrailingBackslashInPlace(char* destination) {
   size_t n = strnlen(destination, kMaxPath);
   if (n == 0 || n >= kMaxPath - 1 || destination[n - 1] == '\\') return;
   destination[n] = '\\';
   destination[n + 1] = 0;
 }
-}  // namespace
 
 bool EnsureFolder(const char* folder) {
   return Guarded(false, [&] {

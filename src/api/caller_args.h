@@ -78,7 +78,7 @@ class CallerBuffer {
 // the work answers faultValue; a buffer that no longer takes its bytes too.
 template <typename Work, typename... Buffers>
 int32_t WorkOnCopies(int32_t faultValue, Work&& work, const Buffers&... buffers) {
-  int32_t code = Guarded<int32_t>(faultValue, std::forward<Work>(work));
+  int32_t code = FaultGuard<int32_t>(faultValue, std::forward<Work>(work));
   bool returned = (buffers.Return() & ... & true);
   return returned ? code : faultValue;
 }

@@ -1,5 +1,3 @@
-#include <cstring>
-
 #include "api/caller_args.h"
 #include "api/frame.h"
 #include "api/library_state.h"
@@ -13,7 +11,10 @@ GX_EXPORT gxGetCapabilities(uint32_t* type1ManagerVersion) {
   frame.guard = false;
   frame.checkDatabase = false;
   return RunExport(frame, [&] {
-    if (type1ManagerVersion) CopyToCaller(type1ManagerVersion, &Type1Manager.Version, sizeof *type1ManagerVersion);
+    if (type1ManagerVersion) {
+      uint32_t version = Type1ManagerVersion();
+      CopyToCaller(type1ManagerVersion, &version, sizeof version);
+    }
     return State.DatabaseMode;
   });
 }
@@ -23,10 +24,9 @@ GX_EXPORT gxDeletePartialDBFont(const char* familyName, uint32_t formatMask, uin
     if (State.DatabaseMode != database_mode::Own) return result::NoDatabasePath;
     CallerText name;
     if (!name.Take(familyName)) return result::Fault;
-    FontRecord* record = FindFace(name.get(), formatMask & 0xFF, weight, italic);
-    if (!record) return result::NoMatch;
-    // A zero FamilyKey hides the record from every lookup; the write-back drops it.
-    std::memset(record, 0, sizeof *record);
+    long record = FindFace(name.get(), formatMask & 0xFF, weight, italic);
+    if (record == kNoRecord) return result::NoMatch;
+    DeleteRecord(record);
     return WriteDatabase();
   });
 }

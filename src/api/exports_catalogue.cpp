@@ -50,14 +50,17 @@ GX_EXPORT gxEnumFontFamilies(const char* familyName, int32_t level, uint32_t for
   return RunExport(DatabaseCheck::Run, [&]() -> int32_t {
     CallerText name;
     if (!name.Take(familyName) || !CallableOrNone(reinterpret_cast<const void*>(callback))) return result::Fault;
-    return EnumerateFamilies(name.get(), level, formatMask, callback, value, RefreshCatalogue);
+    // One family is looked at live; the list of every family comes after a refresh.
+    if (!name.get()) RefreshCatalogue();
+    return EnumerateFamilies(name.get(), level, formatMask, callback, value);
   });
 }
 
 GX_EXPORT gxEnumFonts(int32_t level, uint32_t formatMask, EnumCallback callback, uint32_t value) {
   return RunExport(DatabaseCheck::Run, [&]() -> int32_t {
     if (!CallableOrNone(reinterpret_cast<const void*>(callback))) return result::Fault;
-    return EnumerateFaces(level, formatMask, callback, value, RefreshCatalogue);
+    RefreshCatalogue();
+    return EnumerateFaces(level, formatMask, callback, value);
   });
 }
 
@@ -71,7 +74,10 @@ GX_EXPORT gxGetFont(int32_t direction, int32_t level, FontDescription* descripti
     // The cursor is read from the caller's description and the face found written back.
     CallerBuffer<FontDescription> cursor;
     if (!cursor.Take(description, DescriptionBytes(level))) return 0;
-    return WorkOnCopies(0, [&] { return StepCursor(direction, level, cursor.get(), RefreshCatalogue); }, cursor);
+    return WorkOnCopies(0, [&] {
+      if (cursor.get() && direction == cursor_direction::First) RefreshCatalogue();
+      return StepCursor(direction, level, cursor.get());
+    }, cursor);
   });
 }
 

@@ -1,5 +1,6 @@
 // Exports that install, remove and add fonts.
 #include <cstring>
+#include <string>
 
 #include "api/caller_args.h"
 #include "api/frame.h"
@@ -7,19 +8,14 @@
 #include "base/text.h"
 #include "da3zor.h"
 #include "install/add_files.h"
-#include "install/face_listed.h"
 #include "install/family_drivers.h"
 #include "install/process_fonts.h"
-#include "query/describe.h"
 #include "sys/font_resources.h"
 
 namespace {
 constexpr const char* kMainApplicationClass = "Glyphex32";
 constexpr unsigned kFontsAddedMessage = 9002;
 constexpr size_t kMaxFamilyName = sizeof(FontRequest::FamilyName) - 1;
-
-// The installers ask Windows whether a face is listed through the description side's check.
-void HandInstallerServices() { SetFaceListedCheck(&IsFaceInstalled); }
 
 // One request for a single-family export; false when the name cannot be one (unreadable:
 // -1; empty: -6; longer than a request holds: it names no family, -2).
@@ -52,7 +48,7 @@ bool TakeDestination(char* destination, char (&own)[kMaxPath + 1]) {
   if (!ReadCallerText(destination, kMaxPath, &text)) return false;
   std::memcpy(own, text.data(), text.size());
   own[text.size()] = 0;
-  AddTrailingBackslashInPlace(own);
+  AddTrailingBackslash(own);
   size_t n = text.size();
   return own[n] == 0 || CopyToCaller(destination + n, own + n, 2);
 }
@@ -76,10 +72,10 @@ GX_EXPORT gxAddFontFiles(const char* pathList, char* destinationFolder, uint32_t
   return RunExport(DatabaseCheck::Run, [&]() -> int32_t {
     CallerTextList paths;
     char folder[kMaxPath + 1] = {0};
-    if (!paths.Take(pathList) || !TakeDestination(destinationFolder, folder) ||
-        !CallableOrNone(reinterpret_cast<const void*>(progress)))
+    // The destination last: taking it writes its backslash back.
+    if (!CallableOrNone(reinterpret_cast<const void*>(progress)) || !paths.Take(pathList) ||
+        !TakeDestination(destinationFolder, folder))
       return result::Fault;
-    HandInstallerServices();
     ProgressRelay relay{progress, value, paths.get(), pathList};
     int32_t code = AddFontFiles(paths.get(), destinationFolder ? folder : nullptr, install, enter,
                                 progress ? RelayProgress : nullptr, reinterpret_cast<uint32_t>(&relay));
@@ -94,7 +90,6 @@ GX_EXPORT gxInstallFontFamily(const char* familyName, uint32_t formatCode, uint3
     FontRequest request;
     int32_t refusal = 0;
     if (!MakeRequest(familyName, formatCode, &request, &refusal)) return refusal;
-    HandInstallerServices();
     // The prompt text is read only when a disk must be asked for.
     int32_t code = InstallFamilies(&request, 1, unregistered, diskPrompt);
     return request.Result != 0 ? request.Result : code;
@@ -106,7 +101,6 @@ GX_EXPORT gxInstallFontFamilyIndirect(FontRequest* requests, int32_t count, uint
   return RunExport(DatabaseCheck::Run, [&]() -> int32_t {
     CallerBuffer<FontRequest> own;
     if (!own.TakeArray(requests, count)) return result::Fault;
-    HandInstallerServices();
     return WorkOnCopies(result::Fault, [&] { return InstallFamilies(own.get(), count, unregistered, diskPrompt); },
                         own);
   });
@@ -117,7 +111,6 @@ GX_EXPORT gxRemoveFontFamily(const char* familyName, uint32_t formatCode, uint32
     FontRequest request;
     int32_t refusal = 0;
     if (!MakeRequest(familyName, formatCode, &request, &refusal)) return refusal;
-    HandInstallerServices();
     int32_t code = RemoveFamilies(&request, 1, unregistered);
     return request.Result != 0 ? request.Result : code;
   });
@@ -127,15 +120,22 @@ GX_EXPORT gxRemoveFontFamilyIndirect(FontRequest* requests, int32_t count, uint3
   return RunExport(DatabaseCheck::Run, [&]() -> int32_t {
     CallerBuffer<FontRequest> own;
     if (!own.TakeArray(requests, count)) return result::Fault;
-    HandInstallerServices();
     return WorkOnCopies(result::Fault, [&] { return RemoveFamilies(own.get(), count, unregistered); }, own);
   });
 }
 
 GX_EXPORT gxRemoveProcessFonts() {
   return RunExport(DatabaseCheck::Run, [&]() -> int32_t {
-    HandInstallerServices();
-    // Each family is removed through the whole frame of gxRemoveFontFamily.
-    return RemoveProcessFonts(&gxRemoveFontFamily);
+    // The list is dropped however the walk ends.
+    struct DropListAtEnd {
+      ~DropListAtEnd() { ForgetProcessFonts(); }
+    } dropAtEnd;
+    // Each family is removed through the whole frame of gxRemoveFontFamily, which may
+    // reload the database and clears entries, but never changes the count.
+    std::string family;
+    uint8_t formatCode = 0;
+    for (size_t i = 0; i < ProcessFontCount(); ++i)
+      if (ProcessFamilyToRemove(i, &family, &formatCode)) gxRemoveFontFamily(family.c_str(), formatCode, 0);
+    return result::Ok;
   });
 }

@@ -13,10 +13,6 @@
 int32_t AddFontFiles(const char* pathList, char* destination, uint32_t install, uint32_t enter,
                      ProgressCallback progress, uint32_t value);
 
-// Appends the trailing backslash to a destination buffer of 260 characters, as callers
-// expect to see it afterwards, when it lacks one and still fits.
-void AddTrailingBackslashInPlace(char* destination);
-
 // True when the folder exists or was made, level by level.
 bool EnsureFolder(const char* folder);
 

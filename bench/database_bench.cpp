@@ -15,8 +15,9 @@
 //               floor: FindFirstFileA + FindClose of the database file
 // and, each round in fresh processes of its own (this program started again), as an
 // application meets the library: it loads the DLL and calls one export.
-//   first-call  the first export of a process (initialisation and load: gxGetTotalFileSize
-//               of no file); the DLL is loaded before the clock starts
+//   first-call  the first export of a process: initialisation, load and the lookup of one
+//               face (gxGetFontInfo of a family at the middle of the file); the DLL is
+//               loaded before the clock starts
 //               floor: CreateFileA + GetFileSize + one ReadFile of the file into memory
 //                      taken fresh + CloseHandle
 //   fresh-write-back  gxDeletePartialDBFont of one face after the process's first call
@@ -195,13 +196,13 @@ std::string DatabasePathHere() {
 }
 
 // What one fresh process measures (seconds), or a negative value when it failed.
-double FirstCall() {
+double FirstCall(const char* family) {
   HMODULE library = LoadLibraryA("DA3ZOR.dll");
-  auto totalSize = library ? Export<gxGetTotalFileSizeFn>(library, "gxGetTotalFileSize") : nullptr;
-  if (!totalSize) return -1;
-  uint32_t total = 0;
+  auto info = library ? Export<gxGetFontInfoFn>(library, "gxGetFontInfo") : nullptr;
+  if (!info) return -1;
+  FontDescription description;
   double start = NowSeconds();
-  int32_t code = totalSize("", &total);
+  int32_t code = info(family, 255, 700, 0, 0, &description);
   double took = NowSeconds() - start;
   return code == 0 ? took : -1;
 }
@@ -255,7 +256,7 @@ int RunFresh(int argc, char** argv) {
   std::string work = argv[2];
   std::string database = DatabasePathHere();
   double took = -1;
-  if (work == "first-call") took = FirstCall();
+  if (work == "first-call" && argc == 5) took = FirstCall(argv[4]);
   else if (work == "read") took = FreshRead(database);
   else if (work == "write-back" && argc == 5) took = FreshWriteBack(argv[4]);
   else if (work == "write" && argc == 5) took = FreshWrite(database + ".floor", uint32_t(std::atoi(argv[4])));
@@ -298,7 +299,7 @@ double InFreshProcess(const std::string& work, const std::string& argument = "")
 bool FreshRows(uint32_t count, int rounds, const std::string& database) {
   std::vector<double> work, floors;
   for (int r = 0; r < rounds; ++r) {
-    double floor = InFreshProcess("read"), first = InFreshProcess("first-call");
+    double floor = InFreshProcess("read"), first = InFreshProcess("first-call", FamilyName(count / 8));
     if (floor < 0 || first < 0) {
       std::fprintf(stderr, "database_bench: a fresh first call failed\n");
       return false;

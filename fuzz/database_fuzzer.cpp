@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0xFFFFFFFFu) return 0;
   MemoryBytes bytes{data, static_cast<uint32_t>(size)};
   DatabaseImage image;
-  if (!ParseDatabase(MemorySource(&bytes), &image)) {
+  ParseReport report;
+  if (!ParseDatabase(MemorySource(&bytes), &image, &report)) {
     if (!image.records.empty() || !image.strings.empty()) __builtin_trap();
     return 0;
   }
@@ -22,7 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint32_t i = 0; i < names.length; ++i) sink = sink + names.data[i];
     for (uint32_t i = 0; i < path.length; ++i) sink = sink + path.data[i];
   }
-  DatabaseImage inOnePass = image;
+  const ImageLayout layout = LayoutOf(image);
+  if (report.layout.writtenThrough != 0 || layout.stringsInOrder != report.layout.stringsInOrder) __builtin_trap();
+  DatabaseImage inOnePass = image, told = image, toldByParse = image;
   CompactImage(&image);
   if (image.strings.empty() || image.strings[0] != 0) __builtin_trap();
   SortImage(&image);
@@ -31,6 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> written = SerialiseImage(image, 0);
   if (!PrepareImageForWriteBack(&inOnePass)) __builtin_trap();
   if (SerialiseImage(inOnePass, 0) != written) __builtin_trap();
+  if (!PrepareImageForWriteBack(&toldByParse, report.layout)) __builtin_trap();
+  if (SerialiseImage(toldByParse, 0) != written) __builtin_trap();
+  ImageLayout claimed;
+  if (!PrepareImageForWriteBack(&told, layout, &claimed)) __builtin_trap();
+  if (SerialiseImage(told, 0) != written) __builtin_trap();
+  const ImageLayout after = LayoutOf(told);
+  if (claimed.writtenThrough > after.writtenThrough || (claimed.stringsInOrder && !after.stringsInOrder))
+    __builtin_trap();
   MemoryBytes again{written.data(), static_cast<uint32_t>(written.size())};
   DatabaseImage reread;
   if (!ParseDatabase(MemorySource(&again), &reread)) __builtin_trap();

@@ -20,7 +20,7 @@ GX_EXPORT gxGetCapabilities(uint32_t* type1ManagerVersion) {
 }
 
 GX_EXPORT gxDeletePartialDBFont(const char* familyName, uint32_t formatMask, uint32_t weight, uint32_t italic) {
-  return RunExport(DatabaseCheck::Run, [&]() -> int32_t {
+  return RunWritingExport([&]() -> int32_t {
     if (State.DatabaseMode != database_mode::Own) return result::NoDatabasePath;
     CallerText name;
     if (!name.Take(familyName)) return result::Fault;

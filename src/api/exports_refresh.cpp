@@ -8,9 +8,10 @@ GX_EXPORT gxRefreshDataBase() {
   // do there, not even a check of its file.
   return RunExport(DatabaseCheck::Skip, [&]() -> int32_t {
     if (State.DatabaseMode == database_mode::Shared) return result::Ok;
-    int32_t code = CheckDatabase();
-    if (code != result::Ok) return code;
-    RefreshInstalledState(State.DatabaseMode);
-    return result::Ok;
+    // A refresh that entered faces writes the database back.
+    return UnderDatabaseLock([] {
+      RefreshInstalledState(State.DatabaseMode);
+      return result::Ok;
+    });
   });
 }

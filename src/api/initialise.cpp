@@ -6,6 +6,7 @@
 #include "base/fault.h"
 #include "base/path.h"
 #include "catalogue/installed_state.h"
+#include "db/database_lock.h"
 #include "db/font_database.h"
 #include "db/write_back.h"
 #include "resources/string_ids.h"
@@ -51,6 +52,14 @@ void SetUpSharedDatabase() {
 
 void SetUpOwnDatabase(const std::string& windows) {
   SetDatabasePath((windows + kOwnDatabaseName).c_str());
+  // Making the file, its first load and the first refresh (which may write it back) run
+  // under the database's lock. A process that keeps the lock past the bounded wait is using
+  // this database: the mode is the library's own, and the checks of the exports load it.
+  DatabaseLock lock;
+  if (!lock.Held()) {
+    State.DatabaseMode = database_mode::Own;
+    return;
+  }
   if (CreateEmptyDatabase() != result::Ok || CheckDatabase() != result::Ok) {
     State.DatabaseMode = database_mode::None;
     ClearDatabasePath();

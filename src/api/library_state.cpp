@@ -2,7 +2,6 @@
 
 #include "catalogue/installed_state.h"
 #include "db/font_database.h"
-#include "db/write_back.h"
 #include "install/process_fonts.h"
 #include "sys/listed_faces.h"
 #include "sys/system_fonts.h"
@@ -13,7 +12,6 @@ LibraryState State;
 void ResetLibraryState() {
   State = LibraryState();
   ResetDatabase();
-  ForgetOwnedTemporary();
   ForgetFontPlaces();
   ForgetType1Manager();
   ReleaseListedFaceResources();

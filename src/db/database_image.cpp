@@ -34,8 +34,58 @@ bool BlockFits(const ByteSource& source, uint32_t offset, uint32_t size) {
   return uint64_t(offset) + uint64_t(size) <= uint64_t(source.size);
 }
 
-// Each block is read straight into its place in the image: no staging copy.
-bool ReadRecords(const ByteSource& source, const Header& header, RecordArray* records) {
+// Compaction leaves out zeroed and discarded records.
+bool Dropped(const FontRecord& r) { return r.FamilyKey == 0 || (r.Flags & record_flags::Discarded); }
+
+// Finds what ImageLayout says of an image, record by record in array order, and whether a
+// kept record's strings reach outside the block. Without sorting the walk claims no record
+// as written: the order of the records is what costs (a comparison of names per record),
+// and a load leaves that to the write-back, which looks at the records anyway.
+class LayoutWalk {
+ public:
+  LayoutWalk(uint64_t blockSize, bool sorting) : blockSize_(blockSize), inOrder_(blockSize > 0), open_(sorting) {}
+
+  void Add(const FontRecord& r, size_t position) {
+    if (Dropped(r)) {
+      CloseWritten(position);
+      return;
+    }
+    const uint64_t from = r.StringOffset, length = uint64_t(r.NamesLength) + r.PathLength;
+    const bool inside = from + length <= blockSize_;
+    outside_ |= !inside;
+    if (length) {
+      if (from < end_ || !inside) inOrder_ = false;
+      else end_ = from + length;
+    }
+    if (!open_) return;
+    if (from != next_ || !inside || (previous_ && CompareRecords(*previous_, r) > 0)) {
+      CloseWritten(position);
+      return;
+    }
+    next_ += length;
+    previous_ = &r;
+  }
+  ImageLayout Result(size_t count) const { return ImageLayout{open_ ? count : written_, inOrder_}; }
+  bool StringsOutside() const { return outside_; }
+
+ private:
+  void CloseWritten(size_t position) {
+    if (open_) written_ = position;
+    open_ = false;
+  }
+  uint64_t blockSize_;
+  bool inOrder_;
+  bool outside_ = false;
+  uint64_t end_ = 1;   // where the strings of the kept records so far end
+  bool open_;          // every record so far lies as written
+  size_t written_ = 0;
+  uint64_t next_ = 1;  // where the next record's strings lie if it lies as written
+  const FontRecord* previous_ = nullptr;
+};
+
+// Each block is read straight into its place in the image: no staging copy. The walk that
+// numbers the records also finds their layout.
+bool ReadRecords(const ByteSource& source, const Header& header, RecordArray* records, LayoutWalk* walk) {
   if (!BlockFits(source, header.recordBlockOffset, header.recordBlockSize)) return false;
   uint32_t count = header.recordBlockSize / kRecordSize;
   uint32_t whole = count * kRecordSize;
@@ -49,10 +99,32 @@ bool ReadRecords(const ByteSource& source, const Header& header, RecordArray* re
     if (!ReadExactly(source, header.recordBlockOffset + whole, scratch, tail)) return false;
   }
   for (uint32_t i = 0; i < count; ++i) {
-    (*records)[i].RecordIndex = static_cast<uint16_t>(i);
-    (*records)[i].SystemListed = 0;
+    FontRecord& r = (*records)[i];
+    r.RecordIndex = static_cast<uint16_t>(i);
+    r.SystemListed = 0;
+    walk->Add(r, i);
   }
   return true;
+}
+
+// The layout of a file as every write-back leaves one: the blocks after the header, apart
+// from each other, the record block of whole records, and the file ending with the last block.
+bool LaidOutAsWritten(const Header& h, uint64_t fileSize) {
+  struct Block {
+    uint64_t from, to;
+  } blocks[2] = {{h.recordBlockOffset, uint64_t(h.recordBlockOffset) + h.recordBlockSize},
+                 {h.stringBlockOffset, uint64_t(h.stringBlockOffset) + h.stringBlockSize}};
+  if (h.recordBlockSize % kRecordSize != 0) return false;
+  uint64_t end = kHeaderSize;
+  for (const Block& b : blocks) {
+    if (b.from == b.to) continue;  // an empty block lies nowhere
+    if (b.from < kHeaderSize) return false;
+    if (b.to > end) end = b.to;
+  }
+  const Block& r = blocks[0];
+  const Block& s = blocks[1];
+  if (r.from != r.to && s.from != s.to && r.from < s.to && s.from < r.to) return false;
+  return end == fileSize;
 }
 
 bool ReadStrings(const ByteSource& source, const Header& header, StringBlock* strings) {
@@ -74,9 +146,6 @@ void AppendStringBytes(const StringBlock& from, uint64_t offset, uint32_t length
   to->insert(to->end(), first, first + inside);
   if (inside < length) to->insert(to->end(), length - inside, uint8_t(0));
 }
-
-// Compaction leaves out zeroed and discarded records.
-bool Dropped(const FontRecord& r) { return r.FamilyKey == 0 || (r.Flags & record_flags::Discarded); }
 
 unsigned FoldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32u : c; }
 
@@ -121,12 +190,23 @@ std::vector<uint8_t> EmptyDatabaseBytes() {
   return SerialiseImage(empty, 0);
 }
 
-bool ParseDatabase(const ByteSource& source, DatabaseImage* image) {
+ImageLayout LayoutOf(const DatabaseImage& image) {
+  LayoutWalk walk(image.strings.size(), true);
+  for (size_t i = 0; i < image.records.size(); ++i) walk.Add(image.records[i], i);
+  return walk.Result(image.records.size());
+}
+
+bool ParseDatabase(const ByteSource& source, DatabaseImage* image, ParseReport* report) {
   image->records.clear();
   image->strings.clear();
   Header header;
-  bool ok = ReadHeader(source, &header) && header.formatVersion == kFormatVersion &&
-            ReadRecords(source, header, &image->records) && ReadStrings(source, header, &image->strings);
+  bool ok = ReadHeader(source, &header) && header.formatVersion == kFormatVersion;
+  LayoutWalk walk(ok ? header.stringBlockSize : 0, false);
+  ok = ok && ReadRecords(source, header, &image->records, &walk) && ReadStrings(source, header, &image->strings);
+  if (report) {
+    report->damaged = ok && (walk.StringsOutside() || !LaidOutAsWritten(header, source.size));
+    report->layout = ok ? walk.Result(image->records.size()) : ImageLayout();
+  }
   if (!ok) {
     RecordArray().swap(image->records);
     StringBlock().swap(image->strings);
@@ -311,6 +391,34 @@ WriteBackPlan PlanWriteBack(const DatabaseImage& image) {
   return plan;
 }
 
+// Strings that lie back to back in the old block move down together, one move for each
+// run of them (a file written by us is one run from the first change on). A run is moved
+// before the next one starts, and every run lies after the one before it in the old
+// block, so no move overwrites bytes still to be moved.
+class StringRuns {
+ public:
+  explicit StringRuns(uint8_t* block) : block_(block) {}
+  ~StringRuns() { Move(); }
+  void Add(uint64_t from, uint32_t length, uint64_t to) {
+    if (end_ != from_ && from == end_ && to == to_ + (end_ - from_)) {
+      end_ += length;
+      return;
+    }
+    Move();
+    from_ = from;
+    end_ = from + length;
+    to_ = to;
+  }
+
+ private:
+  void Move() {
+    if (end_ > from_ && to_ != from_) std::memmove(block_ + to_, block_ + from_, static_cast<size_t>(end_ - from_));
+    from_ = end_ = to_ = 0;
+  }
+  uint8_t* block_;
+  uint64_t from_ = 0, end_ = 0, to_ = 0;
+};
+
 // The kept records close up in walk order (each moves down or stays), and so do their
 // strings: inside the old block when the plan allows it, otherwise into rebuilt, whose
 // memory was taken beforehand.
@@ -318,26 +426,28 @@ void CloseUpRecords(const WriteBackPlan& plan, StringBlock* rebuilt, DatabaseIma
   RecordArray& records = image->records;
   StringBlock& strings = image->strings;
   const bool inPlace = plan.strings.inPlace;
-  uint8_t* block = strings.data();
   size_t first = inPlace ? plan.unchanged : 0;
   uint32_t at = static_cast<uint32_t>(first);
   uint64_t position = inPlace ? plan.unchangedStrings : 1;
   if (!inPlace) rebuilt->push_back(0);  // byte 0 belongs to no record
-  for (size_t i = first; i < records.size(); ++i) {
-    const FontRecord& r = records[i];
-    if (Dropped(r)) continue;
-    uint32_t length = uint32_t(r.NamesLength) + r.PathLength;
-    if (!inPlace) AppendStringBytes(strings, r.StringOffset, length, rebuilt);
-    else if (length && r.StringOffset != position) std::memmove(block + position, block + r.StringOffset, length);
-    if (at != i) records[at] = r;
-    records[at].StringOffset = static_cast<uint32_t>(position);
-    records[at].RecordIndex = static_cast<uint16_t>(at);
-    position += length;
-    ++at;
+  {
+    StringRuns runs(strings.data());
+    for (size_t i = first; i < records.size(); ++i) {
+      const FontRecord& r = records[i];
+      if (Dropped(r)) continue;
+      uint32_t length = uint32_t(r.NamesLength) + r.PathLength;
+      if (!inPlace) AppendStringBytes(strings, r.StringOffset, length, rebuilt);
+      else if (length) runs.Add(r.StringOffset, length, position);
+      if (at != i) records[at] = r;
+      records[at].StringOffset = static_cast<uint32_t>(position);
+      records[at].RecordIndex = static_cast<uint16_t>(at);
+      position += length;
+      ++at;
+    }
   }
   records.resize(plan.kept);
   if (inPlace) {
-    block[0] = 0;
+    strings[0] = 0;
     strings.resize(static_cast<size_t>(plan.strings.size));
   } else {
     strings.swap(*rebuilt);
@@ -354,7 +464,61 @@ void SortCompacted(std::vector<SortKey>* keys, RecordArray* records) {
 }
 }  // namespace
 
-bool PrepareImageForWriteBack(DatabaseImage* image) {
+namespace {
+// The preparation of an image whose kept records' strings lie in record order: one walk
+// from the first record not known to lie as written closes up the records and their
+// strings where they lie and checks the order on the way; the sort follows only when the
+// walk met records out of order (keys reserved beforehand).
+bool PrepareInOrder(DatabaseImage* image, size_t known, std::vector<SortKey>* keys) {
+  RecordArray& records = image->records;
+  StringBlock& strings = image->strings;
+  uint64_t position = 1;
+  if (known) position = uint64_t(records[known - 1].StringOffset) + records[known - 1].NamesLength + records[known - 1].PathLength;
+  size_t at = known;
+  bool sorted = true;
+  {
+    StringRuns runs(strings.data());
+    for (size_t i = known; i < records.size(); ++i) {
+      const FontRecord& r = records[i];
+      if (Dropped(r)) continue;
+      const uint32_t length = uint32_t(r.NamesLength) + r.PathLength;
+      if (length) runs.Add(r.StringOffset, length, position);
+      // A record that keeps its place and its strings is not written at all.
+      if (at != i || r.StringOffset != position) {
+        if (at != i) records[at] = r;
+        records[at].StringOffset = static_cast<uint32_t>(position);
+        records[at].RecordIndex = static_cast<uint16_t>(at);
+      }
+      if (sorted && at > 0 && CompareRecords(records[at - 1], records[at]) > 0) sorted = false;
+      position += length;
+      ++at;
+    }
+  }
+  records.resize(at);
+  strings[0] = 0;
+  strings.resize(static_cast<size_t>(position));
+  if (!sorted) SortCompacted(keys, &records);
+  return sorted;
+}
+
+// What is known of a prepared image: everything, unless its records were sorted.
+ImageLayout PreparedLayout(const DatabaseImage& image, bool wasSorted) {
+  return wasSorted ? ImageLayout{image.records.size(), true} : ImageLayout();
+}
+}  // namespace
+
+bool PrepareImageForWriteBack(DatabaseImage* image, const ImageLayout& known, ImageLayout* after) {
+  // Compaction in place never makes the file larger: an image whose file fits now needs no
+  // plan when its strings lie in order.
+  const uint64_t now = uint64_t(kHeaderSize) + uint64_t(image->records.size()) * kRecordSize + image->strings.size();
+  if (known.stringsInOrder && !image->strings.empty() && now <= kLargestDatabaseFile) {
+    std::vector<SortKey> keys;
+    if (known.writtenThrough < image->records.size()) keys.reserve(image->records.size());
+    bool wasSorted = PrepareInOrder(image, known.writtenThrough, &keys);
+    if (after) *after = PreparedLayout(*image, wasSorted);
+    return true;
+  }
+
   // Memory taken fresh is costly to touch, so none is taken for the common case.
   const WriteBackPlan plan = PlanWriteBack(*image);
   uint64_t total = uint64_t(kHeaderSize) + uint64_t(plan.kept) * kRecordSize + plan.strings.size;
@@ -368,6 +532,7 @@ bool PrepareImageForWriteBack(DatabaseImage* image) {
 
   CloseUpRecords(plan, &rebuilt, image);
   if (!plan.sorted) SortCompacted(&keys, &image->records);
+  if (after) *after = PreparedLayout(*image, plan.sorted);
   return true;
 }
 

@@ -27,10 +27,34 @@ struct DatabaseImage {
 // The 25-byte empty database file.
 std::vector<uint8_t> EmptyDatabaseBytes();
 
+// What is known of an image's layout, kept so that a write-back need not look again:
+// records [0, writtenThrough) lie as a write-back leaves them (kept, in the write-back's
+// order, their strings back to back from byte 1 of the block), and, when stringsInOrder,
+// the strings of every kept record lie inside the block after those of the kept records
+// before it, so that compaction can move them down where they lie. The default claims nothing.
+struct ImageLayout {
+  size_t writtenThrough = 0;
+  bool stringsInOrder = false;
+};
+// The layout of an image, found by looking at every record.
+ImageLayout LayoutOf(const DatabaseImage& image);
+
+// What a parse found besides the image.
+struct ParseReport {
+  // The file, though read, lies as no write-back leaves a file: a block that overlaps the
+  // header or the other block, a record block whose size is no multiple of the record size,
+  // blocks that do not end where the file ends, or a record that a write-back keeps with
+  // strings reaching outside the block.
+  bool damaged = false;
+  // Whether the strings lie in order (no record is claimed as written: that needs the order
+  // of the records, which the write-back checks itself).
+  ImageLayout layout;
+};
+
 // Reads a database file through source: the 24-byte header, the record block at
 // RecordBlockOffset and the string block at StringBlockOffset, each read exactly.
 // Then RecordIndex = position and SystemListed = 0. False (image empty) on any failure.
-bool ParseDatabase(const ByteSource& source, DatabaseImage* image);
+bool ParseDatabase(const ByteSource& source, DatabaseImage* image, ParseReport* report = nullptr);
 
 // Drops records with FamilyKey 0 or Discarded and rebuilds the string block with
 // exactly the strings of the kept records. A record whose strings reach outside the
@@ -43,10 +67,14 @@ void SortImage(DatabaseImage* image);  // sorts and renumbers
 
 // The write-back's preparation: compacts, sorts and renumbers the image in place exactly
 // as CompactImage then SortImage do (records that compare equal keep their order). Its file
-// is then the header (StoreImageHeader), the records and the strings as they lie. Every
-// allocation comes first: std::bad_alloc leaves the image untouched. False, with the image
-// untouched, when its file would be larger than kLargestDatabaseFile.
-bool PrepareImageForWriteBack(DatabaseImage* image);
+// is then the header (StoreImageHeader), the records and the strings as they lie. known is
+// what is known of the layout beforehand (it must hold): records known to lie as written
+// are not looked at again; after receives what is known of the layout afterwards (all of it
+// unless the records had to be sorted, since the strings keep the order of the records before
+// sorting). Every allocation comes first: std::bad_alloc leaves the image untouched. False,
+// with the image untouched, when its file would be larger than kLargestDatabaseFile.
+bool PrepareImageForWriteBack(DatabaseImage* image, const ImageLayout& known = ImageLayout(),
+                              ImageLayout* after = nullptr);
 // The 24 header bytes of the image's file.
 void StoreImageHeader(const DatabaseImage& image, uint32_t writeTime, uint8_t* out);
 

@@ -16,9 +16,16 @@ struct FontDatabase {
   bool present = false;       // both blocks exist (a loaded file, possibly with zero records)
   FILETIME LoadTimeStamp{};   // last-write time when loaded or last written by the library
   bool Modified = false;
+  // The file the image was read from lies otherwise than any write-back leaves a file (a
+  // damaged file) and no copy of it has been kept yet: the next write-back keeps one first.
+  bool FileDamaged = false;
+  // What is known of the image's layout (kept true by every writer of records), so that a
+  // write-back need not look at the records that lie as the last one left them.
+  ImageLayout Layout;
   bool DatabasePathSet = false;  // absent until initialisation chooses the database
   std::string DatabasePath;
   RecordIndex index;             // true for the records as they lie, or not built
+  uint32_t WalkedLookups = 0;    // lookups that walked the records since the index was let go
   uint32_t RecordsVersion = 0;   // counts every change of the records
 };
 extern FontDatabase Database;
@@ -33,5 +40,7 @@ void NoteRecordChanged(size_t position);
 // Only flags of records changed (no key, no position).
 void NoteFlagsChanged();
 
-// The index, built for the records as they lie when it was not.
-const RecordIndex& CurrentIndex();
+// The index of the records as they lie, built when the lookups since it was let go have
+// walked the records often enough to pay for it; null while a walk is still the cheaper
+// way (a process that looks up one face after a load or a write-back walks once).
+const RecordIndex* IndexForLookup();

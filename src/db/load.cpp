@@ -5,6 +5,7 @@
 #include "base/fault.h"
 #include "da3zor.h"
 #include "db/database_image.h"
+#include "db/database_lock.h"
 #include "db/database_state.h"
 #include "db/font_database.h"
 #include "db/write_back.h"
@@ -34,6 +35,8 @@ const DatabaseImage& HeldImage() { return Database.image; }
 namespace {
 void DropImage() {
   NoteRecordsReplaced();
+  Database.FileDamaged = false;
+  Database.Layout = ImageLayout();
   Database.index = RecordIndex();
   RecordArray().swap(Database.image.records);
   StringBlock().swap(Database.image.strings);
@@ -44,6 +47,7 @@ void DropImage() {
 // fresh is costly to touch, and a reload is usually of a file of about the same size.
 void EmptyImageForReload() {
   NoteRecordsReplaced();
+  Database.Layout = ImageLayout();
   Database.image.records.clear();
   Database.image.strings.clear();
   Database.present = false;
@@ -55,34 +59,50 @@ void FitCapacity(Block* block) {
   if (block->capacity() / 2 > block->size()) block->shrink_to_fit();
 }
 
-// The directory entry of the database file. A database that a crashed write-back
+// What the system keeps of the database file (its last-write time above all), asked
+// without a directory search and without opening it. A database that a crashed write-back
 // left only as its backup is moved back first, never treated as missing.
-bool FindDatabaseEntry(const char* path, WIN32_FIND_DATAA* entry) {
-  if (FindFileEntry(path, entry)) return true;
-  return RestoreMissingDatabase(path) && FindFileEntry(path, entry);
+bool FindDatabaseFile(const char* path, WIN32_FILE_ATTRIBUTE_DATA* file) {
+  if (FileAttributeData(path, file) && !(file->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
+  return RestoreMissingDatabase(path) && FileAttributeData(path, file);
 }
 
-// Reads the file whose directory entry was just found. The reads go on where the last one
+// A backup beside a complete database is stale (a write-back ended between its last two
+// steps): it would be brought back over a database deleted on purpose. It is removed only
+// when the lock is free at once, since while another process holds it the backup may be
+// that writer's; usually there is none, and one look at its attributes says so.
+void RemoveStaleBackup(const char* path) {
+  std::string backup = BackupPath(path);
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!FileAttributeData(backup.c_str(), &data) || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+  DatabaseLock lock(path, LockWait::None);
+  if (lock.Held() && FileAttributeData(path, &data)) Sys.DeleteFileA(backup.c_str());
+}
+
+// Reads the file whose attributes were just taken. The reads go on where the last one
 // stopped, so a file laid out as the library writes it is read without a seek.
-bool ReadDatabaseFile(const char* path, const WIN32_FIND_DATAA& entry) {
+bool ReadDatabaseFile(const char* path, const WIN32_FILE_ATTRIBUTE_DATA& found) {
   // Taken before the file is opened, and kept even when the read below fails.
-  Database.LoadTimeStamp = entry.ftLastWriteTime;
+  Database.LoadTimeStamp = found.ftLastWriteTime;
   FileSource file = OpenFileSource(path);
   if (!file) return false;
   // The header, then each block read once into its place in the image.
-  if (!ParseDatabase(file.source, &Database.image)) return false;
+  ParseReport report;
+  if (!ParseDatabase(file.source, &Database.image, &report)) return false;
   file = FileSource();
   FitCapacity(&Database.image.records);
   FitCapacity(&Database.image.strings);
   Database.present = true;
-  RemoveLeftovers(path, entry.ftLastWriteTime);
+  Database.FileDamaged = report.damaged;
+  Database.Layout = report.layout;
+  RemoveStaleBackup(path);
   return true;
 }
 
-// The load with the entry the caller's directory search found.
-bool LoadFoundDatabase(const char* path, const WIN32_FIND_DATAA& entry) {
+// The load with the attributes the caller took.
+bool LoadFoundDatabase(const char* path, const WIN32_FILE_ATTRIBUTE_DATA& found) {
   EmptyImageForReload();
-  bool ok = Guarded(false, [&] { return ReadDatabaseFile(path, entry); });
+  bool ok = Guarded(false, [&] { return ReadDatabaseFile(path, found); });
   if (!ok) DropImage();
   return ok;
 }
@@ -91,9 +111,9 @@ bool LoadFoundDatabase(const char* path, const WIN32_FIND_DATAA& entry) {
 bool LoadDatabase() {
   DropImage();
   const char* path = Database.DatabasePath.c_str();
-  WIN32_FIND_DATAA entry;
-  if (!Guarded(false, [&] { return FindDatabaseEntry(path, &entry); })) return false;
-  return LoadFoundDatabase(path, entry);
+  WIN32_FILE_ATTRIBUTE_DATA found;
+  if (!Guarded(false, [&] { return FindDatabaseFile(path, &found); })) return false;
+  return LoadFoundDatabase(path, found);
 }
 
 bool EnsureLoaded() {
@@ -113,13 +133,13 @@ int32_t CheckDatabase() {
   return Guarded<int32_t>(result::Fault, []() -> int32_t {
     const char* path = Database.DatabasePath.c_str();
     if (!*path) return result::Missing;
-    WIN32_FIND_DATAA entry;
-    if (!FindDatabaseEntry(path, &entry)) return result::Missing;
-    if (Database.present && Sys.CompareFileTime(&entry.ftLastWriteTime, &Database.LoadTimeStamp) == 0)
+    WIN32_FILE_ATTRIBUTE_DATA found;
+    if (!FindDatabaseFile(path, &found)) return result::Missing;
+    if (Database.present && Sys.CompareFileTime(&found.ftLastWriteTime, &Database.LoadTimeStamp) == 0)
       return result::Ok;
-    // The held database is let go as the reload begins; the search above is the load's
+    // The held database is let go as the reload begins; the look above is the load's
     // own, so the file it found is the one read.
-    if (!LoadFoundDatabase(path, entry)) return result::Missing;
+    if (!LoadFoundDatabase(path, found)) return result::Missing;
     return result::Ok;
   });
 }

@@ -1,6 +1,6 @@
 // Family keys, format masks, reading records and the lookups over the record array.
-// Every lookup goes through the key index, which answers the first match in array
-// order at the cost of the records that share the key.
+// A lookup answers the first match in array order: through the key index, at the cost of
+// the records that share the key, or by a walk while the index is not worth building.
 #include <cstring>
 #include <string>
 
@@ -17,10 +17,16 @@ RecordArray& Records() { return Database.image.records; }
 // Lookups never answer with a deleted record or one the main application hid.
 bool Findable(const FontRecord& r) { return r.FamilyKey != 0 && !(r.Flags & record_flags::Hidden); }
 
+// test checks the record's key of that kind itself, and never passes a deleted record
+// (which the index leaves out): the walk and the index answer alike.
 template <typename Test>
 long FirstIndexedRecord(IndexedKey kind, uint32_t key, Test&& test) {
   const RecordArray& records = Records();
-  return FirstIndexed(CurrentIndex(), kind, key, [&](size_t p) { return test(records[p]); });
+  if (const RecordIndex* index = IndexForLookup())
+    return FirstIndexed(*index, kind, key, [&](size_t p) { return test(records[p]); });
+  for (size_t p = 0; p < records.size(); ++p)
+    if (test(records[p])) return long(p);
+  return kNoRecord;
 }
 
 // Copies a string of the block into out (outSize bytes), stopping at its NUL.

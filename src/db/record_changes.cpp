@@ -6,6 +6,9 @@
 #include "db/font_database.h"
 
 namespace {
+// Building the index costs about ten walks of the records (most of it taking fresh memory).
+constexpr uint32_t kWalksBeforeIndex = 4;
+
 RecordArray& Records() { return Database.image.records; }
 
 FontRecord* WritableAt(long position) {
@@ -16,10 +19,15 @@ FontRecord* WritableAt(long position) {
 bool KeysMoved(const RecordKeys& k, const FontRecord& r) {
   return k.family != r.FamilyKey || k.fullName != r.FullNameKey || k.filePath != r.FilePathKey;
 }
+
+void LetIndexGo() {
+  Database.index.built = false;  // its memory is kept for the next build
+  Database.WalkedLookups = 0;
+}
 }  // namespace
 
 void NoteRecordsReplaced() {
-  Database.index.built = false;  // its memory is kept for the next build
+  LetIndexGo();
   ++Database.RecordsVersion;
 }
 
@@ -29,17 +37,31 @@ void NoteRecordsAppended() {
 }
 
 void NoteRecordChanged(size_t position) {
+  // The record no longer lies as written; strings it got anew lie at the end of the block,
+  // after those of the records that follow it.
+  ImageLayout& layout = Database.Layout;
+  if (layout.writtenThrough > position) layout.writtenThrough = position;
+  const FontRecord& changed = Records()[position];
+  if (uint32_t(changed.NamesLength) + changed.PathLength != 0 && position + 1 < Records().size())
+    layout.stringsInOrder = false;
   RecordIndex& index = Database.index;
   if (index.built && (position >= index.keys.size() || KeysMoved(index.keys[position], Records()[position])))
-    index.built = false;
+    LetIndexGo();
   ++Database.RecordsVersion;
 }
 
 void NoteFlagsChanged() { ++Database.RecordsVersion; }
 
-const RecordIndex& CurrentIndex() {
-  if (!Database.index.built) BuildRecordIndex(&Database.index, Records());
-  return Database.index;
+const RecordIndex* IndexForLookup() {
+  RecordIndex& index = Database.index;
+  if (!index.built) {
+    if (Database.WalkedLookups < kWalksBeforeIndex) {
+      ++Database.WalkedLookups;
+      return nullptr;
+    }
+    BuildRecordIndex(&index, Records());
+  }
+  return &index;
 }
 
 uint32_t RecordsVersion() { return Database.RecordsVersion; }

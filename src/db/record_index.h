@@ -13,7 +13,7 @@
 enum class IndexedKey { Family, FullName, FilePath };
 
 // Positions chained per hash bucket, ascending: head and tail of each bucket, and the
-// next position of the same bucket (-1 ends a chain).
+// next position of the same bucket (-1 ends a chain). At least as many buckets as records.
 struct KeyChains {
   std::vector<int32_t> head, tail, next;
   uint32_t shift = 32;  // bucket = (key * golden ratio) >> shift

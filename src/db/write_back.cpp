@@ -1,39 +1,71 @@
 // Writing the whole database back. The new file is written completely beside the old
 // one and only then takes the database's name, so that at every moment either the old
-// or the new database stands under DatabasePath or under its backup name.
+// or the new database stands under DatabasePath or under its backup name. Every
+// write-back runs under the database's lock, so no two processes swap files at once.
 #include "db/write_back.h"
 
+#include <cstdio>
+#include <cstring>
 #include <new>
 #include <vector>
 
 #include "base/fault.h"
 #include "da3zor.h"
 #include "db/database_image.h"
+#include "db/database_lock.h"
 #include "db/database_state.h"
 #include "db/font_database.h"
 #include "sys/files.h"
+#include "sys/session_lock.h"
 
 namespace {
-std::string WithExtension(const std::string& path, const char* extension) {
+constexpr int kMostDamagedCopies = 1000;
+
+// The position of the last "." of path's file name (npos when it has none).
+size_t ExtensionDot(const std::string& path) {
   size_t dot = path.rfind('.');
   size_t separator = path.find_last_of("\\/");
   // A dot in a folder name is no extension.
-  if (dot == std::string::npos || (separator != std::string::npos && dot < separator)) return path + extension;
-  return path.substr(0, dot) + extension;
+  if (dot == std::string::npos || (separator != std::string::npos && dot < separator)) return std::string::npos;
+  return dot;
 }
 
-// The temporary file of this process's last write-back while it may still stand: a
-// write-back that stopped half-way (a failed delete, a fault) leaves it behind, and it is
-// ours to remove. A temporary file of another process is never taken for ours.
-std::string gOwnedTemporary;
+std::string WithExtension(const std::string& path, const std::string& extension) {
+  size_t dot = ExtensionDot(path);
+  return (dot == std::string::npos ? path : path.substr(0, dot)) + extension;
+}
+
+// A file (not a folder) stands under path.
+bool Stands(const char* path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  return FileAttributeData(path, &data) && !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Anything at all stands under path, as far as the system says plainly.
+bool Occupied(const char* path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (FileAttributeData(path, &data)) return true;
+  DWORD error = GetLastError();
+  return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
 
 bool Earlier(const FILETIME& a, const FILETIME& b) { return Sys.CompareFileTime(&a, &b) < 0; }
 
-// True only when the system says plainly that nothing stands under path.
-bool Absent(const char* path) {
-  if (Sys.GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return false;
-  DWORD error = GetLastError();
-  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+// The process id in a temporary file's name "<stem>.<digits>.tmp", letter case ignored in
+// the stem and the extension; false for any other name.
+bool TemporaryOwner(const char* name, const std::string& stem, uint32_t* processId) {
+  size_t n = std::strlen(name);
+  if (n < stem.size() + 6 || CompareTextAsciiNoCase(std::string(name, stem.size()).c_str(), stem.c_str()) != 0 ||
+      name[stem.size()] != '.' || CompareTextAsciiNoCase(name + n - 4, ".tmp") != 0)
+    return false;
+  uint64_t id = 0;
+  for (size_t i = stem.size() + 1; i < n - 4; ++i) {
+    if (name[i] < '0' || name[i] > '9') return false;
+    id = id * 10 + uint64_t(name[i] - '0');
+    if (id > 0xFFFFFFFFu) return false;
+  }
+  *processId = static_cast<uint32_t>(id);
+  return true;
 }
 
 // The file's bytes as they lie: the header, then the image's records and strings.
@@ -48,7 +80,6 @@ bool WriteCompleteFile(const char* path, const FileParts& parts) {
   UniqueFile file(Sys.CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return false;
-  gOwnedTemporary = path;
   const RecordArray& records = parts.image->records;
   const StringBlock& strings = parts.image->strings;
   bool ok = WriteAll(file.Get(), parts.header, kHeaderSize) &&
@@ -57,7 +88,7 @@ bool WriteCompleteFile(const char* path, const FileParts& parts) {
             Sys.FlushFileBuffers(file.Get());
   // A close that fails is a failed write as well.
   ok = file.Close() && ok;
-  if (!ok && Sys.DeleteFileA(path)) gOwnedTemporary.clear();
+  if (!ok) Sys.DeleteFileA(path);
   return ok;
 }
 
@@ -71,16 +102,14 @@ struct Replacement {
   void Undo() {
     if (backupTaken) Sys.MoveFileExA(backup.c_str(), database.c_str(), 0);
     backupTaken = false;
-    if (temporaryWritten && Sys.DeleteFileA(temporary.c_str())) gOwnedTemporary.clear();
+    if (temporaryWritten) Sys.DeleteFileA(temporary.c_str());
     temporaryWritten = false;
   }
 
   int32_t Run(const FileParts& parts) {
-    // Without a path there is no file to create (and no side files beside the current folder).
-    if (database.empty()) return result::WriteFailed;
     if (!WriteCompleteFile(temporary.c_str(), parts)) return result::WriteFailed;
     temporaryWritten = true;
-    Sys.DeleteFileA(backup.c_str());
+    if (Occupied(backup.c_str())) Sys.DeleteFileA(backup.c_str());
     backupTaken = Sys.MoveFileExA(database.c_str(), backup.c_str(), 0) != FALSE;
     // Otherwise the database was absent, or the stale backup could not be removed:
     // the rename below then replaces the old file in place.
@@ -89,52 +118,93 @@ struct Replacement {
       return result::WriteFailed;
     }
     temporaryWritten = false;
-    gOwnedTemporary.clear();
     return result::Ok;
   }
-
 };
+
+// Keeps the bytes of the database file beside it under the first free name of its
+// damaged copies. True when they are kept, or when no file stands there to keep.
+bool KeepDamagedFile(const std::string& database) {
+  for (int n = 1; n <= kMostDamagedCopies; ++n) {
+    std::string copy = DamagedCopyPath(database, n);
+    if (Sys.CopyFileA(database.c_str(), copy.c_str(), TRUE)) return true;
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND && !Stands(database.c_str())) return true;
+    // A copy of an earlier damaged file stands there: never written over.
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return false;
+  }
+  return false;
+}
+
+// The temporary files of the write-backs of other processes (and of this one) beside the
+// database: each whose process no longer runs is removed. They are removed after the
+// search, which might otherwise pass over names in a folder that changes under it.
+void RemoveTemporaryFiles(const std::string& database) {
+  size_t slash = database.find_last_of("\\/");
+  std::string folder = slash == std::string::npos ? std::string() : database.substr(0, slash + 1);
+  size_t dot = ExtensionDot(database);
+  std::string stem = database.substr(folder.size(), (dot == std::string::npos ? database.size() : dot) - folder.size());
+  std::string pattern = folder + stem + ".*.tmp";
+  std::vector<std::string> ended;
+  {
+    WIN32_FIND_DATAA entry;
+    UniqueFind find(Sys.FindFirstFileA(pattern.c_str(), &entry));
+    if (!find) return;
+    const uint32_t self = CurrentProcessId();
+    do {
+      uint32_t owner = 0;
+      if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !TemporaryOwner(entry.cFileName, stem, &owner))
+        continue;
+      if (owner == self || !ProcessMayHaveWritten(owner, entry.ftLastWriteTime)) ended.push_back(folder + entry.cFileName);
+    } while (Sys.FindNextFileA(find.Get(), &entry));
+  }
+  for (const std::string& path : ended) Sys.DeleteFileA(path.c_str());
+}
 }  // namespace
 
 std::string BackupPath(const std::string& databasePath) { return WithExtension(databasePath, ".bak"); }
 
-std::string TemporaryPath(const std::string& databasePath) { return WithExtension(databasePath, ".tmp"); }
+std::string TemporaryPath(const std::string& databasePath, uint32_t processId) {
+  return WithExtension(databasePath, "." + std::to_string(processId) + ".tmp");
+}
+
+std::string DamagedCopyPath(const std::string& databasePath, int n) {
+  return databasePath + ".damaged" + (n > 1 ? "." + std::to_string(n) : std::string());
+}
 
 bool RestoreMissingDatabase(const char* databasePath) {
   return Guarded(false, [&] {
     if (!databasePath || !*databasePath) return false;
-    if (FileExists(databasePath)) return true;
+    if (Stands(databasePath)) return true;
+    DatabaseLock lock(databasePath);
+    if (!lock.Held()) return false;
+    if (Stands(databasePath)) return true;  // the write-back it waited for put one there
     std::string backup = BackupPath(databasePath);
-    if (!FileExists(backup.c_str())) return false;
+    if (!Stands(backup.c_str())) return false;
     return Sys.MoveFileExA(backup.c_str(), databasePath, 0) != FALSE;
   });
 }
 
-void RemoveLeftovers(const char* databasePath, const FILETIME& databaseTime) {
+void RemoveLeftovers(const std::string& databasePath) {
   Guarded(false, [&] {
-    if (!databasePath || !*databasePath) return false;
-    std::string backup = BackupPath(databasePath), temporary = TemporaryPath(databasePath);
-    // Usually there is none: a look at its attributes is cheaper than a directory search,
-    // which is only made for the time of one that stands there.
-    WIN32_FIND_DATAA tmp;
-    if (Absent(temporary.c_str()) || !FindFileEntry(temporary.c_str(), &tmp)) {
-      gOwnedTemporary.clear();
-    } else if (gOwnedTemporary == temporary || Earlier(tmp.ftLastWriteTime, databaseTime)) {
-      if (Sys.DeleteFileA(temporary.c_str())) gOwnedTemporary.clear();
-    }
-    // A backup beside a complete database is stale: it would be brought back over a
-    // database deleted on purpose. Only while the database still stands (another
-    // process's write-back may have just moved it to the backup name).
-    DWORD attributes = Sys.GetFileAttributesA(backup.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) && FileExists(databasePath))
-      Sys.DeleteFileA(backup.c_str());
+    if (databasePath.empty()) return false;
+    DatabaseLock lock(databasePath);
+    if (!lock.Held()) return false;
+    RemoveTemporaryFiles(databasePath);
+    WIN32_FILE_ATTRIBUTE_DATA database, shared;
+    std::string legacy = WithExtension(databasePath, ".tmp");
+    if (FileAttributeData(databasePath.c_str(), &database) && FileAttributeData(legacy.c_str(), &shared) &&
+        !(shared.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && Earlier(shared.ftLastWriteTime, database.ftLastWriteTime))
+      Sys.DeleteFileA(legacy.c_str());
     return true;
   });
 }
 
-void ForgetOwnedTemporary() { gOwnedTemporary.clear(); }
-
 int32_t WriteDatabase() {
+  // Without a path there is no file to create (and no side files beside the current folder).
+  if (Database.DatabasePath.empty()) return result::WriteFailed;
+  DatabaseLock lock;
+  if (!lock.Held()) return result::WriteFailed;
   // Compaction, sorting and renumbering of the image where it lies; the file is written
   // straight from it.
   FileParts parts;
@@ -143,9 +213,12 @@ int32_t WriteDatabase() {
   try {
     replacement.database = Database.DatabasePath;
     replacement.backup = BackupPath(Database.DatabasePath);
-    replacement.temporary = TemporaryPath(Database.DatabasePath);
-    if (!PrepareImageForWriteBack(&Database.image)) return result::WriteFailed;  // no such file can be written
+    replacement.temporary = TemporaryPath(Database.DatabasePath, CurrentProcessId());
+    ImageLayout after;
+    if (!PrepareImageForWriteBack(&Database.image, Database.Layout, &after))
+      return result::WriteFailed;  // no such file can be written
     NoteRecordsReplaced();
+    Database.Layout = after;
     StoreImageHeader(Database.image, static_cast<uint32_t>(Sys._time64(nullptr)), parts.header);
   } catch (const std::bad_alloc&) {
     return result::NoDatabaseMemory;  // nothing changed
@@ -153,6 +226,13 @@ int32_t WriteDatabase() {
 
   int32_t code;
   try {
+    // The file the image was read from is never written over while its layout says it was
+    // damaged: its bytes are kept first, once for the image.
+    if (Database.FileDamaged) {
+      if (!KeepDamagedFile(replacement.database)) return result::WriteFailed;
+      Database.FileDamaged = false;
+    }
+    RemoveLeftovers(replacement.database);
     code = replacement.Run(parts);
   } catch (const std::bad_alloc&) {
     replacement.Undo();
@@ -161,8 +241,8 @@ int32_t WriteDatabase() {
   if (code != result::Ok) return code;
 
   Database.Modified = false;
-  WIN32_FIND_DATAA entry;
-  if (FindFileEntry(replacement.database.c_str(), &entry)) Database.LoadTimeStamp = entry.ftLastWriteTime;
+  WIN32_FILE_ATTRIBUTE_DATA written;
+  if (FileAttributeData(replacement.database.c_str(), &written)) Database.LoadTimeStamp = written.ftLastWriteTime;
   Sys.DeleteFileA(replacement.backup.c_str());
   return result::Ok;
 }

@@ -1,24 +1,28 @@
-// Paths of the write-back and the recovery of a database file that a crash left
-// only as its backup.
+// Paths of the write-back, the recovery of a database file that a crash left only as its
+// backup, and the removal of what interrupted write-backs left behind.
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 // databasePath with everything from its last "." replaced by ".bak".
 std::string BackupPath(const std::string& databasePath);
-// databasePath with everything from its last "." replaced by ".tmp": the new file
-// is written here completely before it takes the database's name.
-std::string TemporaryPath(const std::string& databasePath);
+// The temporary file of the write-backs of one process: databasePath with everything from
+// its last "." replaced by "." + the process id + ".tmp" (FontData.fdb: FontData.1234.tmp).
+// The new file is written there completely before it takes the database's name.
+std::string TemporaryPath(const std::string& databasePath, uint32_t processId);
+// Where the n-th kept copy (n from 1) of a damaged database file goes: databasePath +
+// ".damaged", then ".damaged.2", ".damaged.3", ...
+std::string DamagedCopyPath(const std::string& databasePath, int n);
 
-// When no file stands under databasePath but its backup does, moves the backup back
-// under the database's name. True when a database file stands there afterwards.
+// When no file stands under databasePath but its backup does, moves the backup back under
+// the database's name, under the database's lock (another process's write-back may stand
+// between its two renames). True when a database file stands there afterwards.
 bool RestoreMissingDatabase(const char* databasePath);
 
-// Removes what an interrupted write-back left beside a complete database (databaseTime
-// is its last-write time): the backup, and the temporary file when this process's
-// write-back owns it or when it is older than the database. A newer temporary file of
-// another process, which may be writing it now, is left alone.
-void RemoveLeftovers(const char* databasePath, const FILETIME& databaseTime);
-// The process ends, as far as the write-back's own temporary file is concerned (tests).
-void ForgetOwnedTemporary();
+// Removes what interrupted write-backs left beside the database file, under its lock: the
+// temporary files of processes that no longer run (and this process's own), and the
+// temporary file of the one shared name older versions wrote when it is older than the
+// database.
+void RemoveLeftovers(const std::string& databasePath);

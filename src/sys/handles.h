@@ -51,6 +51,12 @@ struct FileHandleTraits {
   static Value Invalid() { return INVALID_HANDLE_VALUE; }
   static bool Close(Value v) { return Sys.CloseHandle(v) != FALSE; }
 };
+// Kernel objects whose functions answer null on failure (mutexes, processes).
+struct KernelObjectTraits {
+  using Value = HANDLE;
+  static Value Invalid() { return nullptr; }
+  static bool Close(Value v) { return Sys.CloseHandle(v) != FALSE; }
+};
 struct FindHandleTraits {
   using Value = HANDLE;
   static Value Invalid() { return INVALID_HANDLE_VALUE; }
@@ -95,6 +101,7 @@ using UniqueMemoryDC = UniqueHandle<MemoryDcTraits>;
 using UniqueScreenDC = UniqueHandle<ScreenDcTraits>;
 using UniqueImageList = UniqueHandle<ImageListTraits>;
 using UniqueFind = UniqueHandle<FindHandleTraits>;
+using UniqueKernelObject = UniqueHandle<KernelObjectTraits>;
 using UniqueKey = UniqueHandle<RegistryKeyTraits>;
 using UniqueModule = UniqueHandle<ModuleTraits>;
 using UniqueGdiObject = UniqueHandle<GdiObjectTraits>;

@@ -383,16 +383,29 @@ std::vector<uint8_t> ReferenceWriteBack(DatabaseImage image, uint32_t writeTime)
   return out;
 }
 
-// The separate steps, and the write-back's single pass, which must leave the image as
-// the file holds it.
+// The separate steps, and the write-back's preparation, which must leave the image as the
+// file holds it: told nothing, told the whole layout, and told a part of it (any true
+// claim may be smaller than the truth).
 std::vector<uint8_t> WriteBackBytes(DatabaseImage image, uint32_t writeTime) {
   DatabaseImage stepByStep = image;
   CompactImage(&stepByStep);
   SortImage(&stepByStep);
   std::vector<uint8_t> bySteps = SerialiseImage(stepByStep, writeTime);
-  EXPECT_TRUE(PrepareImageForWriteBack(&image));
-  std::vector<uint8_t> inOne = SerialiseImage(image, writeTime);
-  EXPECT_EQ(inOne, bySteps);
+  const ImageLayout whole = LayoutOf(image);
+  const ImageLayout claims[] = {ImageLayout(), whole, ImageLayout{whole.writtenThrough / 2, whole.stringsInOrder},
+                                ImageLayout{whole.writtenThrough, false}};
+  std::vector<uint8_t> inOne;
+  for (const ImageLayout& known : claims) {
+    DatabaseImage prepared = image;
+    ImageLayout claimed;
+    EXPECT_TRUE(PrepareImageForWriteBack(&prepared, known, &claimed));
+    inOne = SerialiseImage(prepared, writeTime);
+    EXPECT_EQ(inOne, bySteps) << "told " << known.writtenThrough << " " << known.stringsInOrder;
+    // What it claims of the prepared image holds.
+    const ImageLayout after = LayoutOf(prepared);
+    EXPECT_LE(claimed.writtenThrough, after.writtenThrough);
+    EXPECT_TRUE(after.stringsInOrder || !claimed.stringsInOrder);
+  }
   return inOne;
 }
 
@@ -461,11 +474,15 @@ TEST(DatabaseImage, WriteBackBytesEqualThePlainReferenceOnRandomImages) {
       std::vector<uint8_t> expected = ReferenceWriteBack(image, 77);
       ASSERT_EQ(WriteBackBytes(image, 77), expected);
 
-      // Written again after reading back (already sorted), and after entering a few faces
-      // at the end: the usual life of a database.
+      // Written again after reading back (already sorted), after deleting a few faces, and
+      // after entering a few faces at the end: the usual life of a database.
       DatabaseImage back;
       ASSERT_TRUE(Parse(expected, &back));
       EXPECT_EQ(WriteBackBytes(back, 77), ReferenceWriteBack(back, 77));
+      DatabaseImage deleted = back;
+      for (size_t k = 0; k < 3 && !deleted.records.empty(); ++k)
+        std::memset(&deleted.records[random.Below(static_cast<uint32_t>(deleted.records.size()))], 0, 98);
+      EXPECT_EQ(WriteBackBytes(deleted, 77), ReferenceWriteBack(deleted, 77));
       DatabaseImage more = RandomImage(random, 5);
       for (FontRecord r : more.records) {
         r.StringOffset += static_cast<uint32_t>(back.strings.size());

@@ -241,9 +241,9 @@ namespace {
 uint32_t tick = 0;
 int searches = 0;
 DWORD WINAPI ScriptedTick() { return tick; }
-HANDLE WINAPI CountedFind(LPCSTR path, LPWIN32_FIND_DATAA data) {
+BOOL WINAPI CountedLook(LPCSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID data) {
   ++searches;
-  return RealSystemCalls().FindFirstFileA(path, data);
+  return RealSystemCalls().GetFileAttributesExA(path, level, data);
 }
 }  // namespace
 
@@ -256,9 +256,9 @@ TEST(GetFontThrottle, ChecksTheDatabaseOnTheFirstStepAndThenAtMostEvery100Millis
   const std::string path = folder + "\\FontData.fdb";
   SetDatabasePath(path.c_str());
   ASSERT_TRUE(WriteBytes(path, file.data(), file.size()));
-  ASSERT_EQ(CheckDatabase(), 0);  // loaded: every later check is one directory search
+  ASSERT_EQ(CheckDatabase(), 0);  // loaded: every later check is one look at the file's attributes
   SyscallOverride<decltype(Sys.GetTickCount)> clock(Sys.GetTickCount, ScriptedTick);
-  SyscallOverride<decltype(Sys.FindFirstFileA)> find(Sys.FindFirstFileA, CountedFind);
+  SyscallOverride<decltype(Sys.GetFileAttributesExA)> look(Sys.GetFileAttributesExA, CountedLook);
 
   struct Step {
     uint32_t tick;

@@ -124,10 +124,12 @@ TEST_F(DatabaseFile, CheckReloadsOnlyWhenTheTimeChanges) {
   ASSERT_EQ(CheckDatabase(), 0);
   FILETIME loaded = LastWriteTime(path);
   {
-    SyscallWatch calls({Call::CreateFileA, Call::FindFirstFileA});
+    SyscallWatch calls({Call::CreateFileA, Call::FindFirstFileA, Call::GetFileAttributesExA});
     EXPECT_EQ(CheckDatabase(), 0);
-    EXPECT_EQ(calls.Count(Call::CreateFileA), 0);  // unchanged: one directory search, the file is not opened
-    EXPECT_EQ(calls.Count(Call::FindFirstFileA), 1);
+    // Unchanged: one look at the file's attributes, no directory search, the file is not opened.
+    EXPECT_EQ(calls.Count(Call::CreateFileA), 0);
+    EXPECT_EQ(calls.Count(Call::GetFileAttributesExA), 1);
+    EXPECT_EQ(calls.Count(Call::FindFirstFileA), 0);
 
     // A mark in memory shows whether the next check reloaded; an entered face makes the
     // database modified.

@@ -89,7 +89,7 @@ class WriteBack : public ::testing::Test {
     folder = f;
     path = folder + "\\FontData.fdb";
     backup = folder + "\\FontData.bak";
-    temporary = folder + "\\FontData.tmp";
+    temporary = TemporaryPath(path, GetCurrentProcessId());
     SetDatabasePath(path.c_str());
   }
   // A database file with the faces, loaded.
@@ -120,7 +120,10 @@ TEST(WriteBackPaths, BackupAndTemporaryNames) {
   EXPECT_EQ(BackupPath("C:\\WINDOWS\\FontData.fdb"), "C:\\WINDOWS\\FontData.bak");
   EXPECT_EQ(BackupPath("D:\\Glyphex\\Glyphex.fdb"), "D:\\Glyphex\\Glyphex.bak");
   EXPECT_EQ(BackupPath("C:\\a.b\\data.x.fdb"), "C:\\a.b\\data.x.bak");
-  EXPECT_EQ(TemporaryPath("C:\\WINDOWS\\FontData.fdb"), "C:\\WINDOWS\\FontData.tmp");
+  EXPECT_EQ(TemporaryPath("C:\\WINDOWS\\FontData.fdb", 1234), "C:\\WINDOWS\\FontData.1234.tmp");
+  EXPECT_EQ(TemporaryPath("C:\\a.b\\data.x.fdb", 8), "C:\\a.b\\data.x.8.tmp");
+  EXPECT_EQ(DamagedCopyPath("C:\\WINDOWS\\FontData.fdb", 1), "C:\\WINDOWS\\FontData.fdb.damaged");
+  EXPECT_EQ(DamagedCopyPath("C:\\WINDOWS\\FontData.fdb", 2), "C:\\WINDOWS\\FontData.fdb.damaged.2");
 }
 
 TEST_F(WriteBack, WritesCompactedSortedFileAndKeepsItsOwnTime) {
@@ -282,11 +285,16 @@ Fault PowerCutAt(int n) {
 }
 }  // namespace
 
+namespace {
+// A process id that no process has: the write-back of a process that ended.
+constexpr DWORD kEndedProcess = 0x7FFFFFF0;
+DWORD WINAPI EndedProcessId() { return kEndedProcess; }
+}  // namespace
+
 TEST_F(WriteBack, PowerLossAtAnyStepLeavesOldOrNewDatabase) {
   const std::vector<std::string> oldFamilies = {"Gara", "Myri"};
   const std::vector<std::string> newFamilies = {"Abel", "Gara", "Myri"};
-  // The next start is another process (the temporary file is nobody's it knows), or the
-  // same process reloading (the temporary file is its own).
+  // The next start is another process (the cut one ended), or the same process reloading.
   for (bool newProcess : {true, false}) {
     int n = 1;
     for (; n < 60; ++n) {
@@ -295,9 +303,12 @@ TEST_F(WriteBack, PowerLossAtAnyStepLeavesOldOrNewDatabase) {
       UseFolder(MakeTempFolder("cut"));
       StartWith({{"Myri", 32}, {"Gara", 17}});
       Append({"Abel", 32});
+      const std::string cutTemporary = newProcess ? TemporaryPath(path, kEndedProcess) : temporary;
       int32_t code;
       std::vector<HANDLE> leaked;
       {
+        SyscallOverride<decltype(Sys.GetCurrentProcessId)> id(Sys.GetCurrentProcessId,
+                                                              newProcess ? EndedProcessId : Sys.GetCurrentProcessId);
         SyscallWatch cut(PowerCutAt(n));
         code = WriteDatabase();
         if (!cut.Fired()) {
@@ -307,7 +318,6 @@ TEST_F(WriteBack, PowerLossAtAnyStepLeavesOldOrNewDatabase) {
         leaked = cut.Leaked();
       }
       for (HANDLE h : leaked) CloseHandle(h);  // the process ends: its handles go
-      if (newProcess) ForgetOwnedTemporary();
 
       // The next start: nothing in memory, a fresh check of the file.
       ReloadFromDisk();
@@ -318,67 +328,131 @@ TEST_F(WriteBack, PowerLossAtAnyStepLeavesOldOrNewDatabase) {
       else
         EXPECT_EQ(found, oldFamilies) << "result " << code;
       EXPECT_TRUE(code == 0 || code == -11) << code;
-      // The load found a complete database: no backup stays beside it, and a temporary
-      // file only when it may be another process's write-back in progress.
+      // The load found a complete database: no backup stays beside it.
       EXPECT_FALSE(Exists(backup));
-      if (Exists(temporary)) {
-        EXPECT_TRUE(newProcess);
-        FILETIME tmp = LastWriteTime(temporary), db = LastWriteTime(path);
-        EXPECT_GE(CompareFileTime(&tmp, &db), 0);
-      }
 
-      // And the library carries on: the next write-back succeeds and leaves one clean file.
+      // And the library carries on: the next write-back succeeds, removes the temporary file
+      // the cut left (its process ended, or it is this process's own) and leaves one clean file.
       Append({"Zeta", 32});
       EXPECT_EQ(WriteDatabase(), 0);
       EXPECT_FALSE(Exists(backup));
       EXPECT_FALSE(Exists(temporary));
+      EXPECT_FALSE(Exists(cutTemporary));
       ReloadFromDisk();
       ASSERT_EQ(CheckDatabase(), 0);
       found.push_back("Zeta");
       std::sort(found.begin(), found.end());
       EXPECT_EQ(FamiliesIn(HeldImage()), found);
     }
-    // Create, one write, flush, close, delete, two renames, delete.
-    EXPECT_GE(n, 9);
+    // Create, one write, flush, close, two renames, delete.
+    EXPECT_GE(n, 8);
     EXPECT_LT(n, 60);
   }
 }
 
-// What an interrupted write-back of another process left, and what the next load does.
-TEST_F(WriteBack, LoadOfACompleteDatabaseRemovesLeftovers) {
-  struct Case {
-    const char* what;
-    bool backup;
-    long long temporaryAge;  // seconds relative to the database; 0: no temporary file
-    bool temporaryRemoved;
-  };
-  const Case cases[] = {
-      {"stale backup after the swap", true, 0, false},
-      {"temporary file older than the database", false, -60, true},
-      {"temporary file newer: another write-back may be writing it", false, 60, false},
-      {"both, the temporary file older", true, -60, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    UseFolder(MakeTempFolder("left"));
-    StartWith({{"Gara", 32}});
-    FILETIME dbTime = LastWriteTime(path);
-    if (c.backup) {
-      ASSERT_TRUE(WriteBytes(backup, "old", 3));
+TEST_F(WriteBack, LoadOfACompleteDatabaseRemovesAStaleBackup) {
+  StartWith({{"Gara", 32}});
+  ASSERT_TRUE(WriteBytes(backup, "old", 3));  // a write-back ended between its last two steps
+  ReloadFromDisk();
+  ASSERT_EQ(CheckDatabase(), 0);
+  EXPECT_FALSE(Exists(backup));
+  EXPECT_EQ(FamiliesIn(HeldImage()), std::vector<std::string>{"Gara"});
+}
+
+// --- what interrupted write-backs of other processes left ---------------------
+
+namespace {
+// Processes as a test scripts them: each id runs (began at a time) or has ended; the
+// system refuses to say for one. Their handles are events, unsignalled while they run.
+struct ScriptedProcess {
+  DWORD id;
+  enum { Runs, Ended, Refused } state;
+  long long beganSecondsBeforeFile;  // negative: began after its file was written
+};
+std::vector<ScriptedProcess> gProcesses;
+FILETIME gFileTime;
+std::vector<std::pair<HANDLE, const ScriptedProcess*>> gOpened;
+
+HANDLE WINAPI ScriptedOpenProcess(DWORD access, BOOL inherit, DWORD id) {
+  for (const ScriptedProcess& p : gProcesses) {
+    if (p.id != id) continue;
+    if (p.state == ScriptedProcess::Refused) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return nullptr;
     }
-    if (c.temporaryAge) {
-      ASSERT_TRUE(WriteBytes(temporary, "partial", 7));
-      SetLastWriteTime(temporary, ShiftedTime(dbTime, c.temporaryAge));
-    }
-    ForgetOwnedTemporary();
-    ReloadFromDisk();
-    ASSERT_EQ(CheckDatabase(), 0);
-    EXPECT_FALSE(Exists(backup));
-    if (c.temporaryAge) {
-      EXPECT_EQ(Exists(temporary), !c.temporaryRemoved);
-    }
-    EXPECT_EQ(FamiliesIn(HeldImage()), std::vector<std::string>{"Gara"});
+    HANDLE h = CreateEventA(nullptr, TRUE, p.state == ScriptedProcess::Ended, nullptr);
+    gOpened.push_back({h, &p});
+    return h;
   }
+  SetLastError(ERROR_INVALID_PARAMETER);  // as the system answers for an id no process has
+  return nullptr;
+}
+
+// The latest opening of a handle value: a closed handle's value comes back with the next event.
+BOOL WINAPI ScriptedProcessTimes(HANDLE h, LPFILETIME created, LPFILETIME exited, LPFILETIME kernel, LPFILETIME user) {
+  for (auto opened = gOpened.rbegin(); opened != gOpened.rend(); ++opened) {
+    if (opened->first != h) continue;
+    *created = ShiftedTime(gFileTime, -opened->second->beganSecondsBeforeFile);
+    *exited = *kernel = *user = FILETIME{};
+    return TRUE;
+  }
+  return FALSE;
+}
+}  // namespace
+
+TEST_F(WriteBack, RemovesTheTemporaryFilesOfProcessesThatNoLongerRun) {
+  StartWith({{"Gara", 32}});
+  FILETIME dbTime = LastWriteTime(path);
+  gFileTime = ShiftedTime(dbTime, -30);
+  // Ids far above those the system hands out, so that none is this process's own.
+  gProcesses = {{0x70001000, ScriptedProcess::Runs, 60},     // may be writing it now
+                {0x70001004, ScriptedProcess::Runs, -60},    // began after the file: its id was reused
+                {0x70001008, ScriptedProcess::Ended, 60},    // ended; someone still holds its handle
+                {0x7000100C, ScriptedProcess::Refused, 60},  // another user's: not ours to judge
+                {0x70001010, ScriptedProcess::Runs, 0}};     // began as the file was written
+  struct Case {
+    std::string name;
+    bool removed;
+  };
+  auto named = [](const char* stem, DWORD id, const char* extension) {
+    return std::string(stem) + "." + std::to_string(id) + extension;
+  };
+  const std::vector<Case> cases = {
+      {named("FontData", 0x70001000, ".tmp"), false}, {named("FontData", 0x70001004, ".tmp"), true},
+      {named("FontData", 0x70001008, ".tmp"), true},  {named("FontData", 0x7000100C, ".tmp"), false},
+      {named("FontData", 0x70001010, ".tmp"), false},
+      {named("FontData", 0x70001014, ".tmp"), true},  // no such process
+      {named("fontdata", 0x70001018, ".TMP"), true},  {named("Other", 0x70001014, ".tmp"), false},
+      {"FontData.tmp", true},  // the one name older versions wrote, older than the database
+      {"FontData.10x4.tmp", false}, {"FontData..tmp", false}, {"FontData.99999999999.tmp", false}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(WriteBytes(folder + "\\" + c.name, "partial", 7));
+    SetLastWriteTime(folder + "\\" + c.name, gFileTime);
+  }
+  ASSERT_TRUE(WriteBytes(temporary, "ours, from an earlier failure", 29));
+  Append({"Abel", 32});
+  {
+    SyscallOverride<decltype(Sys.OpenProcess)> open(Sys.OpenProcess, ScriptedOpenProcess);
+    SyscallOverride<decltype(Sys.GetProcessTimes)> times(Sys.GetProcessTimes, ScriptedProcessTimes);
+    EXPECT_EQ(WriteDatabase(), 0);
+  }
+  gOpened.clear();  // the write-back closed every process handle it opened
+  for (const Case& c : cases) EXPECT_EQ(Exists(folder + "\\" + c.name), !c.removed) << c.name;
+  EXPECT_FALSE(Exists(temporary));
+  EXPECT_FALSE(Exists(backup));
+  ReloadFromDisk();
+  ASSERT_EQ(CheckDatabase(), 0);
+  EXPECT_EQ(FamiliesIn(HeldImage()), (std::vector<std::string>{"Abel", "Gara"}));
+}
+
+TEST_F(WriteBack, TheSharedTemporaryNameOfOlderVersionsStaysWhileNewerThanTheDatabase) {
+  StartWith({{"Gara", 32}});
+  const std::string shared = folder + "\\FontData.tmp";
+  ASSERT_TRUE(WriteBytes(shared, "partial", 7));
+  SetLastWriteTime(shared, ShiftedTime(LastWriteTime(path), 60));
+  Append({"Abel", 32});
+  EXPECT_EQ(WriteDatabase(), 0);
+  EXPECT_TRUE(Exists(shared));  // an older library may be writing it now
 }
 
 TEST_F(WriteBack, DatabaseDeletedOnPurposeIsNotBroughtBackFromAStaleBackup) {
@@ -392,20 +466,18 @@ TEST_F(WriteBack, DatabaseDeletedOnPurposeIsNotBroughtBackFromAStaleBackup) {
   EXPECT_FALSE(Exists(path));
 }
 
-TEST_F(WriteBack, LeftoversBesideADamagedDatabaseStay) {
+TEST_F(WriteBack, LeftoversBesideADatabaseThatDoesNotLoadStay) {
   StartWith({{"Gara", 32}});
   ASSERT_TRUE(WriteBytes(backup, oldFile.data(), oldFile.size()));
   ASSERT_TRUE(WriteBytes(temporary, "partial", 7));
-  SetLastWriteTime(temporary, ShiftedTime(LastWriteTime(path), -60));
   ASSERT_TRUE(WriteBytes(path, "damaged", 7));
-  ForgetOwnedTemporary();
   ReloadFromDisk();
   EXPECT_EQ(CheckDatabase(), -5);
   EXPECT_TRUE(Exists(backup));  // it may be the only good copy
   EXPECT_TRUE(Exists(temporary));
 }
 
-TEST_F(WriteBack, ItsOwnTemporaryFileIsRemovedByTheNextLoadOfTheProcess) {
+TEST_F(WriteBack, ItsOwnTemporaryFileIsRemovedByItsNextWriteBack) {
   StartWith({{"Gara", 32}});
   Append({"Abel", 32});
   {
@@ -413,9 +485,11 @@ TEST_F(WriteBack, ItsOwnTemporaryFileIsRemovedByTheNextLoadOfTheProcess) {
     SyscallWatch lost(Fault({Call::FlushFileBuffers, Call::DeleteFileA}).FromThenOn());
     EXPECT_EQ(WriteDatabase(), -11);
   }
-  ASSERT_TRUE(Exists(temporary));  // newer than the database, but this process's own
+  ASSERT_TRUE(Exists(temporary));
+  EXPECT_EQ(FileText(path), oldFile);
+  EXPECT_EQ(WriteDatabase(), 0);
+  EXPECT_FALSE(Exists(temporary));
   ReloadFromDisk();
   ASSERT_EQ(CheckDatabase(), 0);
-  EXPECT_FALSE(Exists(temporary));
-  EXPECT_EQ(FileText(path), oldFile);
+  EXPECT_EQ(FamiliesIn(HeldImage()), (std::vector<std::string>{"Abel", "Gara"}));
 }

@@ -161,6 +161,14 @@ DWORD WINAPI HookGetFileAttributesA(LPCSTR name) {
   return Answer(info.call, attributes, attributes != INVALID_FILE_ATTRIBUTES);
 }
 
+BOOL WINAPI HookGetFileAttributesExA(LPCSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID data) {
+  CallInfo info{Call::GetFileAttributesExA};
+  info.path = name;
+  if (Fails(info)) return Failed(FALSE);
+  BOOL ok = W().Next().GetFileAttributesExA(name, level, data);
+  return Answer(info.call, ok, ok != FALSE);
+}
+
 // The registry calls answer their error instead of setting the last error.
 LONG RegistryAnswer(Call call, LONG code) { return Answer(call, code, code == ERROR_SUCCESS); }
 
@@ -235,6 +243,7 @@ HDC WINAPI HookCreateCompatibleDC(HDC of) {
 #define DA3ZOR_WATCHED_CALLS(X)                                                                      \
   X(CreateFileA) X(ReadFile) X(WriteFile) X(FlushFileBuffers) X(CloseHandle) X(FindFirstFileA)        \
   X(FindNextFileA) X(CopyFileA) X(MoveFileExA) X(DeleteFileA) X(CreateDirectoryA) X(GetFileAttributesA) \
+  X(GetFileAttributesExA)                                                                             \
   X(RegOpenKeyExA) X(RegQueryValueExA) X(RegSetValueExA) X(RegDeleteValueA) X(LoadLibraryA)           \
   X(GetProcAddress) X(AddFontResourceA) X(RemoveFontResourceA) X(CreateCompatibleDC)
 }  // namespace

@@ -25,7 +25,7 @@ namespace fault {
 // wrapper in fault_injection.cpp and its name in DA3ZOR_WATCHED_CALLS there.
 enum class Call : int {
   CreateFileA, ReadFile, WriteFile, FlushFileBuffers, CloseHandle, FindFirstFileA, FindNextFileA,
-  CopyFileA, MoveFileExA, DeleteFileA, CreateDirectoryA, GetFileAttributesA,
+  CopyFileA, MoveFileExA, DeleteFileA, CreateDirectoryA, GetFileAttributesA, GetFileAttributesExA,
   RegOpenKeyExA, RegQueryValueExA, RegSetValueExA, RegDeleteValueA,
   LoadLibraryA, GetProcAddress, AddFontResourceA, RemoveFontResourceA, CreateCompatibleDC,
   kCount

@@ -1,0 +1,46 @@
+// Writers of one database file take turns across every process that uses it. The lock is a
+// mutex of the session named after the file's full path, so every process that opens the
+// same file meets the same lock. An export that may write the database back holds it from
+// its database check to the end of its write-back, so that it changes the current file and
+// not a copy another process has replaced since; restoring a database from its backup and
+// removing what interrupted write-backs left happen under it as well. Reading needs no lock:
+// a write-back replaces the file as a whole.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "sys/session_lock.h"
+
+// How long a process waits for the lock before it treats the database as one it cannot use.
+constexpr uint32_t kDatabaseLockWaitMs = 15000;
+
+enum class LockWait { Bounded, None };
+
+// Holds the lock of a database file for its life (RAII). Holds nest within a process: an
+// inner hold of the same file takes nothing from the system. Without a path there is no
+// file to guard, and the hold counts as held.
+class DatabaseLock {
+ public:
+  // The lock of the current database file.
+  explicit DatabaseLock(LockWait wait = LockWait::Bounded);
+  // The lock of the database file at path (a file that is not the current database yet).
+  explicit DatabaseLock(const std::string& path, LockWait wait = LockWait::Bounded);
+  ~DatabaseLock();
+  DatabaseLock(const DatabaseLock&) = delete;
+  DatabaseLock& operator=(const DatabaseLock&) = delete;
+
+  // False when another process kept the lock for the whole wait.
+  bool Held() const { return held_; }
+
+ private:
+  void Take(const std::string& path, LockWait wait);
+  bool held_ = false;
+  bool counted_ = false;    // one of the holds of the process's lock
+  SessionLock other_;       // the lock of a second file, for this hold alone
+  bool otherTaken_ = false;
+};
+
+// The name of the lock of the database file at path (tests: a holder in another thread).
+std::string DatabaseLockName(const std::string& path);
+// The bounded wait, in milliseconds (tests shorten it); kDatabaseLockWaitMs until set.
+void SetDatabaseLockWait(uint32_t waitMs);

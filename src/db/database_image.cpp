@@ -107,24 +107,14 @@ bool ReadRecords(const ByteSource& source, const Header& header, RecordArray* re
   return true;
 }
 
-// The layout of a file as every write-back leaves one: the blocks after the header, apart
-// from each other, the record block of whole records, and the file ending with the last block.
+// The layout of a file as every write-back leaves one: the record block of whole records
+// right after the header, the string block right after it, and the file ending with it. A
+// file that lies otherwise was damaged (a moved offset, a changed size, bytes cut off or
+// added) or written by another writer; either way a write-back would not keep its bytes.
 bool LaidOutAsWritten(const Header& h, uint64_t fileSize) {
-  struct Block {
-    uint64_t from, to;
-  } blocks[2] = {{h.recordBlockOffset, uint64_t(h.recordBlockOffset) + h.recordBlockSize},
-                 {h.stringBlockOffset, uint64_t(h.stringBlockOffset) + h.stringBlockSize}};
-  if (h.recordBlockSize % kRecordSize != 0) return false;
-  uint64_t end = kHeaderSize;
-  for (const Block& b : blocks) {
-    if (b.from == b.to) continue;  // an empty block lies nowhere
-    if (b.from < kHeaderSize) return false;
-    if (b.to > end) end = b.to;
-  }
-  const Block& r = blocks[0];
-  const Block& s = blocks[1];
-  if (r.from != r.to && s.from != s.to && r.from < s.to && s.from < r.to) return false;
-  return end == fileSize;
+  return h.recordBlockOffset == kHeaderSize && h.recordBlockSize % kRecordSize == 0 &&
+         uint64_t(h.stringBlockOffset) == uint64_t(kHeaderSize) + h.recordBlockSize &&
+         uint64_t(h.stringBlockOffset) + h.stringBlockSize == fileSize;
 }
 
 bool ReadStrings(const ByteSource& source, const Header& header, StringBlock* strings) {

@@ -41,9 +41,10 @@ ImageLayout LayoutOf(const DatabaseImage& image);
 
 // What a parse found besides the image.
 struct ParseReport {
-  // The file, though read, lies as no write-back leaves a file: a block that overlaps the
-  // header or the other block, a record block whose size is no multiple of the record size,
-  // blocks that do not end where the file ends, or a record that a write-back keeps with
+  // The file, though read, lies otherwise than every write-back leaves a file: its record
+  // block not right after the header or not of whole records, its string block not right
+  // after the record block (blocks that overlap the header or each other, or leave a gap),
+  // the file not ending with the string block, or a record that a write-back keeps with
   // strings reaching outside the block.
   bool damaged = false;
   // Whether the strings lie in order (no record is claimed as written: that needs the order

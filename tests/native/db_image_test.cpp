@@ -165,6 +165,81 @@ TEST(DatabaseImage, PartialRecordAtTheEndOfTheBlockIsIgnored) {
   EXPECT_FALSE(Parse(bytes, &back));
 }
 
+namespace {
+// The bytes of a file changed by change, for the table below.
+std::vector<uint8_t> Changed(std::vector<uint8_t> bytes, void (*change)(std::vector<uint8_t>*)) {
+  change(&bytes);
+  return bytes;
+}
+uint32_t Word(const std::vector<uint8_t>& b, size_t at) {
+  uint32_t v = 0;
+  ByteReader(&b[at], 4).U32LE(&v);
+  return v;
+}
+void AddTo(std::vector<uint8_t>* b, size_t at, int32_t delta) { StoreU32LE(&(*b)[at], Word(*b, at) + uint32_t(delta)); }
+}  // namespace
+
+// What the load accepts stays accepted; of what it accepts, every file that lies otherwise
+// than a write-back leaves one is told, so that its bytes can be kept before they are
+// written over. The strings are longer than a record, so that moved blocks still fit.
+TEST(DatabaseImage, ParseTellsFilesThatNoWriteBackLeaves) {
+  const std::string longPath = "C:\\Fonts\\" + std::string(120, 'p') + ".ttf";
+  DatabaseImage image = MakeImage({{"Gara", 32, 700, 0, 0, "Gara Bold\tBold", longPath},
+                                   {"Myri", 17, 400, 0, 0, "Myri-Regular", longPath},
+                                   {"Zeta", 32, 400, 0, 0, "Zeta Regular\tRegular", longPath}});
+  const std::vector<uint8_t> sound = SerialiseImage(image, 9);
+  const size_t record1 = 24 + 98;
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool loads, damaged;
+  };
+  const Case cases[] = {
+      {"as a write-back leaves it", sound, true, false},
+      {"the empty database", EmptyDatabaseBytes(), true, false},
+      {"record block moved into the strings", Changed(sound, [](std::vector<uint8_t>* b) { AddTo(b, 4, 98); }),
+       true, true},
+      {"string block moved into the records", Changed(sound, [](std::vector<uint8_t>* b) { AddTo(b, 12, -98); }),
+       true, true},
+      {"string block over the header", Changed(sound, [](std::vector<uint8_t>* b) { StoreU32LE(&(*b)[12], 0); }),
+       true, true},
+      {"record block of a partial record", Changed(sound, [](std::vector<uint8_t>* b) { AddTo(b, 8, -10); }),
+       true, true},
+      {"record block a record short", Changed(sound, [](std::vector<uint8_t>* b) { AddTo(b, 8, -98); }), true,
+       true},
+      {"string block a byte short", Changed(sound, [](std::vector<uint8_t>* b) { AddTo(b, 16, -1); }), true, true},
+      {"bytes after the string block", Changed(sound, [](std::vector<uint8_t>* b) { b->push_back(0); }), true,
+       true},
+      {"blocks after a gap (another writer)",
+       Changed(sound,
+               [](std::vector<uint8_t>* b) {
+                 b->insert(b->begin() + 24, 10, uint8_t(0));
+                 AddTo(b, 4, 10);
+                 AddTo(b, 12, 10);
+               }),
+       true, true},
+      {"a record's strings outside the block",
+       Changed(sound, [](std::vector<uint8_t>* b) { StoreU32LE(&(*b)[record1 + 56], 0x00FFFF00); }), true, true},
+      {"a deleted record's strings outside the block",
+       Changed(sound,
+               [](std::vector<uint8_t>* b) {
+                 StoreU32LE(&(*b)[record1 + 42], 0);  // FamilyKey 0: no write-back keeps it
+                 StoreU32LE(&(*b)[record1 + 56], 0x00FFFF00);
+               }),
+       true, false},
+      {"cut short", Changed(sound, [](std::vector<uint8_t>* b) { b->resize(b->size() - 1); }), false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryBytes memory{c.bytes.data(), static_cast<uint32_t>(c.bytes.size())};
+    DatabaseImage parsed;
+    ParseReport report;
+    report.damaged = !c.damaged;
+    EXPECT_EQ(ParseDatabase(MemorySource(&memory), &parsed, &report), c.loads);
+    EXPECT_EQ(report.damaged, c.damaged);
+  }
+}
+
 TEST(DatabaseImage, CompactionDropsDeletedAndDiscardedAndRebuildsStrings) {
   DatabaseImage image = MakeImage({
       {"Gone", 32, 400, 0, 0, "Gone Regular\tRegular", "C:\\Fonts\\gone.ttf"},

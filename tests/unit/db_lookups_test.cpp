@@ -373,3 +373,38 @@ TEST(DatabaseLookups, AddTrailingBackslash) {
     EXPECT_EQ(buffer[260], 0x55);
   }
 }
+
+// A lookup walks the records until enough lookups have paid for the key index: for each
+// lookup, the answer of the walk (the first lookup after a load) and of the index (after
+// enough others) are the same.
+TEST(DatabaseLookups, TheWalkAndTheIndexAnswerAlike) {
+  const std::vector<Face> faces = {{"Gara", 32, 700, 0, 0, "Gara Bold\tBold", "C:\\g.ttf"},
+                                   {"Gara", 17, 400, 0, 0x04, "Gara-Hidden", "C:\\h.pfm"},
+                                   {"Gara", 17, 400, 0, 0, "Gara-Roman", "C:\\h.pfm"},
+                                   {"Myri", 66, 400, 1, 0, "Myri Italic", "C:\\m.otf"},
+                                   {"Gone", 32, 400, 0, 0, "Gone Regular\tRegular", "C:\\g.ttf"},
+                                   {"Gara", 32, 400, 0, 0, "Gara Regular\tRegular", "C:\\g.ttf"}};
+  auto edit = [&](DatabaseImage& image) {
+    for (size_t i = 0; i < faces.size(); ++i) image.records[i].FilePathKey = FamilyKey(faces[i].path.c_str());
+    image.records[4].FamilyKey = 0;  // deleted
+  };
+  const std::vector<std::function<long()>> lookups = {
+      [] { return FindRecordByKey(FamilyKey("gara"), 255); },
+      [] { return FindRecordByKey(FamilyKey("Gara"), 32); },
+      [] { return FindRecordByKey(FamilyKey("Gone"), 255); },
+      [] { return FindFace("GARA", 16, 400, 0); },
+      [] { return FindFace("Myri", 64, 400, 1); },
+      [] { return FindRecordByFullName(FamilyKey("Gara-Roman"), 17); },
+      [] { return FindRecordByFullName(FamilyKey("Gara-Hidden"), 17); },
+      [] { return FindRecordByFilePath(FamilyKey("C:\\h.pfm")); },
+      [] { return FindRecordByFilePath(FamilyKey("C:\\g.ttf")); },
+      [] { return FindRecordForRequest(Request("Gara", 47)); },
+  };
+  const long expected[] = {0, 0, -1, 2, 3, 2, -1, 1, 0, 2};
+  for (size_t i = 0; i < lookups.size(); ++i) {
+    HoldFaces(faces, edit);
+    EXPECT_EQ(lookups[i](), expected[i]) << "walk, lookup " << i;
+    for (int k = 0; k < 8; ++k) FindRecordByKey(FamilyKey("Other"), 255);
+    EXPECT_EQ(lookups[i](), expected[i]) << "index, lookup " << i;
+  }
+}

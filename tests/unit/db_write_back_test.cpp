@@ -34,9 +34,11 @@ Face Named(Face f, const std::string& folder) {
   return f;
 }
 
-// Enters a face into the held database (its file is made first, as entering needs one).
-void Enter(const Face& face, const std::string& folder) {
+// Enters a face into the held database (its file is made first, as entering needs one);
+// a copy suffix makes its file path longer (the same face from another file).
+void Enter(const Face& face, const std::string& folder, const std::string& copy = "") {
   Face f = Named(face, folder);
+  f.path.insert(f.path.size() - 4, copy);
   ASSERT_TRUE(WriteBytes(f.path, "font", 4));
   FontFileRecord record = {};
   std::strncpy(record.Record.FamilyName, f.family, sizeof record.Record.FamilyName - 1);
@@ -492,4 +494,50 @@ TEST_F(WriteBack, ItsOwnTemporaryFileIsRemovedByItsNextWriteBack) {
   ReloadFromDisk();
   ASSERT_EQ(CheckDatabase(), 0);
   EXPECT_EQ(FamiliesIn(HeldImage()), (std::vector<std::string>{"Abel", "Gara"}));
+}
+
+// The write-back keeps what it knows of the image's layout between write-backs, and every
+// writer of records keeps that true: after any mix of entering, updating and deleting
+// faces, the file is what the separate steps (compact, then sort) make of the records.
+TEST_F(WriteBack, AfterAnyChangesTheFileIsWhatTheSeparateStepsMake) {
+  const char* families[] = {"Abel", "Bode", "Gara", "Myri", "Zeta", "Quin", "Rho"};
+  const uint16_t weights[] = {400, 700, 300};
+  StartWith({{"Gara", 32}, {"Myri", 17}, {"Zeta", 32, 700}});
+  SyscallOverride<decltype(Sys._time64)> time(Sys._time64, FixedTime);
+  uint32_t random = 20240611;
+  auto below = [&](uint32_t n) {
+    random = random * 1103515245u + 12345u;
+    return (random >> 16) % n;
+  };
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // Rounds of entering faces, of deleting and of updating stored faces (with strings of
+    // another length, stored at the end of the block), in varying turns.
+    switch (below(3)) {
+      case 0:
+        for (uint32_t k = 1 + below(3); k > 0; --k)
+          Enter({families[below(7)], uint8_t(below(3) == 0 ? 17 : 32), weights[below(3)]}, folder);
+        break;
+      case 1:
+        for (uint32_t k = 1 + below(2); k > 0 && RecordCount() > 0; --k) DeleteRecord(long(below(uint32_t(RecordCount()))));
+        break;
+      default:
+        for (uint32_t k = 1 + below(2); k > 0 && RecordCount() > 0; --k) {
+          const FontRecord* r = RecordAt(long(below(uint32_t(RecordCount()))));
+          if (r->FamilyKey == 0) continue;
+          const std::string family = r->FamilyName;
+          Enter({family.c_str(), r->FormatCode, r->Weight}, folder, std::string(1 + below(20), 'c'));
+        }
+    }
+    DatabaseImage bySteps = HeldImage();
+    CompactImage(&bySteps);
+    SortImage(&bySteps);
+    ASSERT_EQ(WriteDatabase(), 0);
+    std::vector<uint8_t> expected = SerialiseImage(bySteps, 0x5F5E1234);
+    EXPECT_EQ(FileText(path), std::string(expected.begin(), expected.end()));
+    if (round % 10 == 9) {
+      ReloadFromDisk();  // a new process knows nothing of the layout
+      ASSERT_EQ(CheckDatabase(), 0);
+    }
+  }
 }

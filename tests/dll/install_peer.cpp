@@ -8,6 +8,15 @@
 //                                     COUNT times: wait for event TURN, add FOLDER's
 //                                     gxmany_<FIRST + 2i>.ttf through the real DLL (entered
 //                                     only), signal event NEXT. Exit code: failed adds.
+//   install_peer churn GO FIRST COUNT STEP FOLDER REPORT
+//                                     waits for event GO, then adds FOLDER's gxmany_<FIRST +
+//                                     STEP*i>.ttf for i < COUNT, one call each, and after
+//                                     every third add deletes the face added before it.
+//                                     REPORT gets a line per call: "entered N", "deleted N",
+//                                     or "failed add|delete N CODE". Exit code: failed calls.
+//   install_peer hold READY FILE      adds FILE through the real DLL with a progress callback
+//                                     that signals event READY and never returns: the
+//                                     process holds the database's lock until it is killed.
 #include <windows.h>
 
 #include <cstdio>
@@ -96,6 +105,68 @@ int AddLoop(const char* turn, const char* next, int first, int count, const std:
   FreeLibrary(library);
   return failed;
 }
+int32_t GX_API NoteResult(const char*, int32_t result, uint32_t, uint32_t out) {
+  *reinterpret_cast<int32_t*>(out) = result;
+  return 1;
+}
+
+int Churn(const char* go, int first, int count, int step, const std::string& folder, const char* report) {
+  HANDLE start = OpenEventA(SYNCHRONIZE, FALSE, go);
+  if (!start || WaitForSingleObject(start, 60000) != WAIT_OBJECT_0) return 1000;
+  HMODULE library = LoadLibraryA("DA3ZOR.dll");
+  if (!library) return 1001;
+  auto add = reinterpret_cast<gxAddFontFilesFn>(reinterpret_cast<void*>(GetProcAddress(library, "gxAddFontFiles")));
+  auto remove = reinterpret_cast<gxDeletePartialDBFontFn>(
+      reinterpret_cast<void*>(GetProcAddress(library, "gxDeletePartialDBFont")));
+  FILE* out = std::fopen(report, "wb");
+  if (!add || !remove || !out) return 1002;
+  int failed = 0;
+  for (int i = 0; i < count; ++i) {
+    int n = first + step * i;
+    char path[MAX_PATH + 1] = {0};
+    std::snprintf(path, MAX_PATH, "%s\\gxmany_%03d.ttf", folder.c_str(), n);
+    int32_t seen = -9999;
+    int32_t code = add(path, nullptr, 0, 1, NoteResult, reinterpret_cast<uint32_t>(&seen));
+    if (code == 0 && seen == 0) {
+      std::fprintf(out, "entered %d\n", n);
+    } else {
+      std::fprintf(out, "failed add %d %d/%d\n", n, code, seen);
+      ++failed;
+    }
+    if (i % 3 == 2) {
+      int gone = n - step;
+      char family[32];
+      std::snprintf(family, sizeof family, "Gxmany %03d", gone);
+      code = remove(family, 255, 400, 0);
+      if (code == 0) {
+        std::fprintf(out, "deleted %d\n", gone);
+      } else {
+        std::fprintf(out, "failed delete %d %d\n", gone, code);
+        ++failed;
+      }
+    }
+    std::fflush(out);
+  }
+  std::fclose(out);
+  FreeLibrary(library);
+  return failed;
+}
+
+HANDLE gReady = nullptr;
+int32_t GX_API HoldForever(const char*, int32_t, uint32_t, uint32_t) {
+  SetEvent(gReady);
+  Sleep(INFINITE);
+  return 1;
+}
+
+int Hold(const char* ready, const char* file) {
+  gReady = OpenEventA(EVENT_MODIFY_STATE, FALSE, ready);
+  HMODULE library = LoadLibraryA("DA3ZOR.dll");
+  if (!gReady || !library) return 1000;
+  auto add = reinterpret_cast<gxAddFontFilesFn>(reinterpret_cast<void*>(GetProcAddress(library, "gxAddFontFiles")));
+  std::string list = std::string(file) + '\0';
+  return add ? add(list.c_str(), nullptr, 0, 1, HoldForever, 0) : 1001;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,6 +175,9 @@ int main(int argc, char** argv) {
   if (mode == "faces" && argc == 3) return CountFaces(argv[2]);
   if (mode == "add-loop" && argc == 7)
     return AddLoop(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), argv[6]);
-  std::fprintf(stderr, "usage: install_peer listen READY COUNTS | faces FAMILY | add-loop ...\n");
+  if (mode == "churn" && argc == 8)
+    return Churn(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), argv[6], argv[7]);
+  if (mode == "hold" && argc == 4) return Hold(argv[2], argv[3]);
+  std::fprintf(stderr, "usage: install_peer listen READY COUNTS | faces FAMILY | add-loop ... | churn ... | hold ...\n");
   return 100;
 }

@@ -38,8 +38,8 @@
   X(ExtTextOutA) X(DrawTextA) X(LoadBitmapA) X(GetObjectA) X(InitCommonControls)        \
   X(ImageList_Create) X(ImageList_AddMasked) X(ImageList_Merge) X(ImageList_Draw)       \
   X(ImageList_Destroy)                                                                  \
-  /* memory */                                                                          \
-  X(VirtualQuery)                                                                       \
+  /* memory and the fault handler of caller memory */                                  \
+  X(VirtualQuery) X(AddVectoredExceptionHandler) X(RemoveVectoredExceptionHandler)     \
   /* network names */                                                                   \
   X(WNetGetConnectionA)
 

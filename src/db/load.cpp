@@ -84,7 +84,9 @@ void RemoveStaleBackup(const char* path) {
 bool ReadDatabaseFile(const char* path, const WIN32_FILE_ATTRIBUTE_DATA& found) {
   // Taken before the file is opened, and kept even when the read below fails.
   Database.LoadTimeStamp = found.ftLastWriteTime;
-  FileSource file = OpenFileSource(path);
+  // A load needs no lock: a write-back that replaces the file meanwhile renames it away
+  // from under this reader, which goes on reading the file it opened.
+  FileSource file = OpenFileSource(path, ReadSharing::ReadersAndReplacers);
   if (!file) return false;
   // The header, then each block read once into its place in the image.
   ParseReport report;

@@ -20,9 +20,9 @@ bool FileExists(const char* path) {
   return FindFileEntry(path, &entry) && !(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-UniqueFile OpenForReading(const char* path) {
-  return UniqueFile(Sys.CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+UniqueFile OpenForReading(const char* path, ReadSharing sharing) {
+  DWORD share = sharing == ReadSharing::Readers ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_DELETE;
+  return UniqueFile(Sys.CreateFileA(path, GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 bool FileSizeOf(HANDLE file, uint32_t* size) {
@@ -104,9 +104,9 @@ ByteSource FileByteSource(const HANDLE* file, uint32_t size) {
   return source;
 }
 
-FileSource OpenFileSource(const char* path) {
+FileSource OpenFileSource(const char* path, ReadSharing sharing) {
   FileSource opened;
-  UniqueFile file = OpenForReading(path);
+  UniqueFile file = OpenForReading(path, sharing);
   uint32_t size = 0;
   if (!file || !FileSizeOf(file.Get(), &size)) return opened;
   // The cursor lives on the heap, so the source stays valid when the owner moves.

@@ -19,8 +19,13 @@ bool FileAttributeData(const char* path, WIN32_FILE_ATTRIBUTE_DATA* data);
 // paths longer than 259 characters.
 bool FileExists(const char* path);
 
-// Opens an existing file for reading, shared for reading.
-UniqueFile OpenForReading(const char* path);
+// Who else may use a file while it is open for reading: other readers; or other readers
+// and whoever renames or deletes it (a file replaced as a whole while it is read: the
+// reader goes on reading the bytes it opened).
+enum class ReadSharing { Readers, ReadersAndReplacers };
+
+// Opens an existing file for reading, shared as asked.
+UniqueFile OpenForReading(const char* path, ReadSharing sharing = ReadSharing::Readers);
 
 // Size of an open file (low 32 bits); false when it cannot be read.
 bool FileSizeOf(HANDLE file, uint32_t* size);
@@ -45,9 +50,9 @@ struct FileSource {
   explicit operator bool() const { return file.Valid(); }
 };
 
-// Opens path for reading, shared for reading, and takes its size; an empty FileSource
-// (false) when it cannot be opened or its size cannot be read (the file is closed again).
-FileSource OpenFileSource(const char* path);
+// Opens path for reading, shared as asked, and takes its size; an empty FileSource (false)
+// when it cannot be opened or its size cannot be read (the file is closed again).
+FileSource OpenFileSource(const char* path, ReadSharing sharing = ReadSharing::Readers);
 
 // Writes all count bytes; false on any shortfall.
 bool WriteAll(HANDLE file, const void* data, uint32_t count);

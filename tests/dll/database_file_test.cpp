@@ -62,11 +62,13 @@ struct Churning {
 }  // namespace
 
 // Two and then four processes add fonts, one call each, and delete some of their own, all
-// at once, round after round (the first without any database file). After every round a
-// database stands, and it holds exactly the faces that calls reported entered and that no
-// call reported deleted since.
+// at once, round after round (the first without any database file), while this process
+// loads the file again whenever it changed (the loads take no lock). After every round a database stands, and it
+// holds exactly the faces that calls reported entered and that no call reported deleted since.
 TEST(DatabaseFile, ProcessesAddingAndDeletingAtOnceLoseNothing) {
   const std::string many = FixturePath("install/many");
+  Library reader;
+  auto totalSize = reader.Get<gxGetTotalFileSizeFn>("gxGetTotalFileSize");
   const std::string folder = MakeTempFolder("churn");
   std::set<std::string> expected;
   int next = 0;
@@ -87,7 +89,14 @@ TEST(DatabaseFile, ProcessesAddingAndDeletingAtOnceLoseNothing) {
       SetEvent(start);
       std::vector<HANDLE> running;
       for (const PROCESS_INFORMATION& p : peers) running.push_back(p.hProcess);
-      ASSERT_EQ(WaitForMultipleObjects(DWORD(running.size()), running.data(), TRUE, 180000), WAIT_OBJECT_0);
+      // Each call checks the file and loads it anew when a write-back replaced it.
+      const DWORD until = GetTickCount() + 180000;
+      while (WaitForMultipleObjects(DWORD(running.size()), running.data(), TRUE, 0) == WAIT_TIMEOUT) {
+        ASSERT_LT(int32_t(GetTickCount() - until), 0) << "the peers did not finish";
+        uint32_t total = 0;
+        int32_t code = totalSize("", &total);
+        EXPECT_TRUE(code == 0 || code == -5) << code;  // -5 only while no database was made yet
+      }
       for (size_t p = 0; p < peers.size(); ++p) {
         DWORD code = 1;
         GetExitCodeProcess(peers[p].hProcess, &code);

@@ -221,7 +221,7 @@ TEST_F(DatabaseLockTest, HoldsNestWithinAProcessAndAnotherFileHasALockOfItsOwn) 
 namespace {
 void AddTo(std::vector<uint8_t>* b, size_t at, int32_t delta) {
   uint32_t v = 0;
-  ByteReader(&(*b)[at], 4).U32LE(&v);
+  ASSERT_TRUE(ByteReader(&(*b)[at], 4).U32LE(&v));
   StoreU32LE(&(*b)[at], v + uint32_t(delta));
 }
 

@@ -245,3 +245,38 @@ TEST_F(DatabaseFile, DatabaseLeftOnlyAsItsBackupIsBroughtBack) {
   EXPECT_FALSE(RestoreMissingDatabase((folder + "\\Other.fdb").c_str()));
   EXPECT_FALSE(RestoreMissingDatabase(""));
 }
+
+namespace {
+// Another process's write-back replacing the file while this process reads it: renamed to
+// its backup, and a new file renamed into its place, between two reads.
+std::string gReplaced;
+bool gRenamedAway = false, gReplacedInPlace = false;
+BOOL WINAPI ReadWhileReplaced(HANDLE file, LPVOID out, DWORD count, LPDWORD read, LPOVERLAPPED overlapped) {
+  if (!gReplaced.empty()) {
+    const std::string backup = BackupPath(gReplaced), fresh = gReplaced + ".new";
+    std::vector<uint8_t> bytes = DatabaseBytes({"Zeta"});
+    WriteBytes(fresh, bytes.data(), bytes.size());
+    gRenamedAway = MoveFileExA(gReplaced.c_str(), backup.c_str(), 0) != FALSE;
+    gReplacedInPlace = MoveFileExA(fresh.c_str(), gReplaced.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+    DeleteFileA(backup.c_str());
+    gReplaced.clear();
+  }
+  return RealSystemCalls().ReadFile(file, out, count, read, overlapped);
+}
+}  // namespace
+
+// A load takes no lock: a write-back of another process may replace the file while it is
+// read. The load must not stand in its way, and reads the file as it opened it.
+TEST_F(DatabaseFile, AFileReplacedWhileItIsReadIsReadAsItWasOpened) {
+  Write({"Gara", "Myri"});
+  gReplaced = path;
+  {
+    SyscallOverride<decltype(Sys.ReadFile)> read(Sys.ReadFile, ReadWhileReplaced);
+    ASSERT_EQ(CheckDatabase(), 0);
+  }
+  EXPECT_TRUE(gRenamedAway) << "the reader keeps the writer from moving the file to its backup";
+  EXPECT_TRUE(gReplacedInPlace);
+  EXPECT_EQ(HeldFamilies(), (std::vector<std::string>{"Gara", "Myri"}));
+  EXPECT_EQ(CheckDatabase(), 0);  // the replaced file has another time: loaded anew
+  EXPECT_EQ(HeldFamilies(), std::vector<std::string>{"Zeta"});
+}

@@ -12,12 +12,14 @@
 //               floor: CreateFileA + GetFileSize + one ReadFile of the file into a buffer
 //                      held across rounds + CloseHandle
 //   check       the same export while nothing changed (per call, batches of 200)
-//               floor: FindFirstFileA + FindClose of the database file
+//               floor: FindFirstFileA + FindClose of the database file (the check's call as it
+//                      was first written); the check's call now, GetFileAttributesExA, is
+//                      printed apart (check_floor_attributes_us)
 // and, each round in fresh processes of its own (this program started again), as an
 // application meets the library: it loads the DLL and calls one export.
 //   first-call  the first export of a process: initialisation, load and the lookup of one
-//               face (gxGetFontInfo of a family at the middle of the file); the DLL is
-//               loaded before the clock starts
+//               face (gxGetFontInfo of a family an eighth into the file, no description);
+//               the DLL is loaded before the clock starts
 //               floor: CreateFileA + GetFileSize + one ReadFile of the file into memory
 //                      taken fresh + CloseHandle
 //   fresh-write-back  gxDeletePartialDBFont of one face after the process's first call
@@ -200,9 +202,8 @@ double FirstCall(const char* family) {
   HMODULE library = LoadLibraryA("DA3ZOR.dll");
   auto info = library ? Export<gxGetFontInfoFn>(library, "gxGetFontInfo") : nullptr;
   if (!info) return -1;
-  FontDescription description;
   double start = NowSeconds();
-  int32_t code = info(family, 255, 700, 0, 0, &description);
+  int32_t code = info(family, 255, 700, 0, 0, nullptr);
   double took = NowSeconds() - start;
   return code == 0 ? took : -1;
 }
@@ -410,6 +411,7 @@ int main(int argc, char** argv) {
 
   work.clear();
   floors.clear();
+  std::vector<double> attributeFloors;
   const int kBatch = 200;
   for (int r = 0; r < rounds; ++r) {
     double start = NowSeconds();
@@ -420,10 +422,19 @@ int main(int argc, char** argv) {
     }
     floors.push_back((NowSeconds() - start) / kBatch);
     start = NowSeconds();
+    for (int i = 0; i < kBatch; ++i) {
+      WIN32_FILE_ATTRIBUTE_DATA data;
+      GetFileAttributesExA(database.c_str(), GetFileExInfoStandard, &data);
+    }
+    attributeFloors.push_back((NowSeconds() - start) / kBatch);
+    start = NowSeconds();
     for (int i = 0; i < kBatch; ++i) totalSize("", &total);
     work.push_back((NowSeconds() - start) / kBatch);
   }
   PrintRow("check", count, "us", 1e6, work, floors);
+  const Spread attributes = SpreadOf(attributeFloors);
+  std::printf("check_floor_attributes_us %.3f %.3f %.3f\n", attributes.min * 1e6, attributes.median * 1e6,
+              attributes.max * 1e6);
   FreeLibrary(library);
   if (!FreshRows(count, rounds, database)) return 1;
   std::printf("records %u\nrounds %d\nfile_bytes %u\n", count, rounds, SizeOf(database));

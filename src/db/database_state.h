@@ -42,5 +42,5 @@ void NoteFlagsChanged();
 
 // The index of the records as they lie, built when the lookups since it was let go have
 // walked the records often enough to pay for it; null while a walk is still the cheaper
-// way (a process that looks up one face after a load or a write-back walks once).
+// way (a lookup that comes alone after a load or a write-back walks).
 const RecordIndex* IndexForLookup();

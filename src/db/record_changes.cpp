@@ -6,8 +6,10 @@
 #include "db/font_database.h"
 
 namespace {
-// Building the index costs about ten walks of the records (most of it taking fresh memory).
-constexpr uint32_t kWalksBeforeIndex = 4;
+// Building the index costs a few walks of the records (most of it taking fresh memory). One
+// lookup after a change (a face deleted, a reload) walks; a second builds the index, since
+// lookups rarely come alone (a refresh makes one per face Windows lists).
+constexpr uint32_t kWalksBeforeIndex = 1;
 
 RecordArray& Records() { return Database.image.records; }
 

@@ -160,6 +160,24 @@ void RemoveTemporaryFiles(const std::string& database) {
   }
   for (const std::string& path : ended) Sys.DeleteFileA(path.c_str());
 }
+// Removes what interrupted write-backs left beside the database file, under its lock: the
+// temporary files of processes that no longer run (and this process's own), and the
+// temporary file of the one shared name older versions wrote when it is older than the
+// database.
+void RemoveLeftovers(const std::string& databasePath) {
+  Guarded(false, [&] {
+    if (databasePath.empty()) return false;
+    DatabaseLock lock(databasePath);
+    if (!lock.Held()) return false;
+    RemoveTemporaryFiles(databasePath);
+    WIN32_FILE_ATTRIBUTE_DATA database, shared;
+    std::string legacy = WithExtension(databasePath, ".tmp");
+    if (FileAttributeData(databasePath.c_str(), &database) && FileAttributeData(legacy.c_str(), &shared) &&
+        !(shared.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && Earlier(shared.ftLastWriteTime, database.ftLastWriteTime))
+      Sys.DeleteFileA(legacy.c_str());
+    return true;
+  });
+}
 }  // namespace
 
 std::string BackupPath(const std::string& databasePath) { return WithExtension(databasePath, ".bak"); }
@@ -182,21 +200,6 @@ bool RestoreMissingDatabase(const char* databasePath) {
     std::string backup = BackupPath(databasePath);
     if (!Stands(backup.c_str())) return false;
     return Sys.MoveFileExA(backup.c_str(), databasePath, 0) != FALSE;
-  });
-}
-
-void RemoveLeftovers(const std::string& databasePath) {
-  Guarded(false, [&] {
-    if (databasePath.empty()) return false;
-    DatabaseLock lock(databasePath);
-    if (!lock.Held()) return false;
-    RemoveTemporaryFiles(databasePath);
-    WIN32_FILE_ATTRIBUTE_DATA database, shared;
-    std::string legacy = WithExtension(databasePath, ".tmp");
-    if (FileAttributeData(databasePath.c_str(), &database) && FileAttributeData(legacy.c_str(), &shared) &&
-        !(shared.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && Earlier(shared.ftLastWriteTime, database.ftLastWriteTime))
-      Sys.DeleteFileA(legacy.c_str());
-    return true;
   });
 }
 

@@ -1,5 +1,5 @@
-// Paths of the write-back, the recovery of a database file that a crash left only as its
-// backup, and the removal of what interrupted write-backs left behind.
+// Paths of the write-back, and the recovery of a database file that a crash left only as
+// its backup.
 #pragma once
 #include <windows.h>
 
@@ -20,9 +20,3 @@ std::string DamagedCopyPath(const std::string& databasePath, int n);
 // the database's name, under the database's lock (another process's write-back may stand
 // between its two renames). True when a database file stands there afterwards.
 bool RestoreMissingDatabase(const char* databasePath);
-
-// Removes what interrupted write-backs left beside the database file, under its lock: the
-// temporary files of processes that no longer run (and this process's own), and the
-// temporary file of the one shared name older versions wrote when it is older than the
-// database.
-void RemoveLeftovers(const std::string& databasePath);

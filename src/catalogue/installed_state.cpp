@@ -4,6 +4,7 @@
 
 #include "base/fault.h"
 #include "base/text.h"
+#include "catalogue/discovery_memory.h"
 #include "catalogue/installed_faces.h"
 #include "catalogue/refresh_state.h"
 #include "catalogue/refused_files.h"
@@ -16,6 +17,7 @@ namespace {
 constexpr uint32_t kType1Mask = format_code::Type1Group;
 constexpr uint32_t kTrueTypeMask = format_code::TrueTypeGroup;
 constexpr uint32_t kPsOpenTypeMask = format_code::OpenTypePS;
+constexpr uint32_t kOpenTypeMask = format_code::OpenTypeGroup;
 
 // The record of a listed face, by its family name, the mask, weight and italic byte.
 long RecognisedFace(const ENUMLOGFONTEXA* face, uint32_t mask) {
@@ -35,14 +37,18 @@ void HandleType1Face(const ENUMLOGFONTEXA* face) {
   EnterType1Face(face);
 }
 
-void HandleTrueTypeFace(const ENUMLOGFONTEXA* face, uint32_t ntmFlags) {
-  uint32_t mask = (ntmFlags & NTM_PS_OPENTYPE) ? kPsOpenTypeMask : kTrueTypeMask;
-  long record = RecognisedFace(face, mask);
+void HandleTrueTypeFace(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, DWORD fontType) {
+  const bool postScript = (ntmFlags & NTM_PS_OPENTYPE) != 0;
+  long record = RecognisedFace(face, postScript ? kPsOpenTypeMask : kTrueTypeMask);
+  // A signed TrueType face (NTM_TT_OPENTYPE alone) is entered as OpenType (65), which the
+  // TrueType mask never matches: without the second search it would stay unlisted.
+  if (record == kNoRecord && !postScript && (ntmFlags & NTM_TT_OPENTYPE))
+    record = RecognisedFace(face, kOpenTypeMask);
   if (record != kNoRecord) {
     MarkListedFace(record);
     return;
   }
-  EnterTrueTypeFace(face, ntmFlags);
+  EnterTrueTypeFace(face, ntmFlags, fontType);
 }
 
 // The listed state at the start of a refresh: SystemListed = 0 in every record, and
@@ -73,7 +79,7 @@ int CALLBACK ClassifyEnumeratedFace(const LOGFONTA* font, const TEXTMETRICA* met
   // Each face alone: a fault while handling one face ends that face only.
   FaultGuard(false, [&] {
     switch (RefreshKindOf(fontType, ntmFlags)) {
-      case RefreshKind::TrueType: HandleTrueTypeFace(face, ntmFlags); break;
+      case RefreshKind::TrueType: HandleTrueTypeFace(face, ntmFlags, fontType); break;
       case RefreshKind::Type1: HandleType1Face(face); break;
       case RefreshKind::None: break;
     }
@@ -89,6 +95,7 @@ void RefreshInstalledState(int32_t databaseMode) {
     Refresh.ChangeCount = 0;
     Refresh.DatabaseMode = databaseMode;
     StartListedState(databaseMode != database_mode::Shared);
+    LookAtDiscoveryPlaces();
     WalkListedFaces(ClassifyEnumeratedFace);
     FinishListedState();
     if (Refresh.ChangeCount != 0) WriteDatabase();
@@ -97,6 +104,7 @@ void RefreshInstalledState(int32_t databaseMode) {
 }
 
 void ReleaseCatalogueResources() {
+  ForgetDiscoveries();
   ForgetRefusedFiles();
   Refresh = RefreshWorkingSet();
 }

@@ -30,3 +30,10 @@ long ReadRegistryText(HKEY root, const char* keyName, const char* valueName, cha
   out[n] = 0;
   return static_cast<long>(n);
 }
+
+bool ReadRegistryKeyTime(HKEY root, const char* keyName, FILETIME* written) {
+  UniqueKey key;
+  if (Sys.RegOpenKeyExA(root, keyName, 0, KEY_QUERY_VALUE, key.Put()) != ERROR_SUCCESS) return false;
+  return Sys.RegQueryInfoKeyA(key.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, written) == ERROR_SUCCESS;
+}

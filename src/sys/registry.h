@@ -13,3 +13,8 @@ long ReadRegistryValue(HKEY root, const char* keyName, const char* valueName, vo
 // Reads a text value into out (outSize bytes, always NUL-terminated on success, cut to
 // outSize - 1 characters). Returns its length, or -1 with out emptied when it cannot be read.
 long ReadRegistryText(HKEY root, const char* keyName, const char* valueName, char* out, size_t outSize);
+
+// The last-write time of key keyName under root (RegQueryInfoKeyA; a key's time moves
+// whenever one of its values is set or deleted). False when the key cannot be opened or
+// asked.
+bool ReadRegistryKeyTime(HKEY root, const char* keyName, FILETIME* written);

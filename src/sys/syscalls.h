@@ -14,12 +14,14 @@
   X(CloseHandle) X(FlushFileBuffers) X(FindFirstFileA) X(FindNextFileA) X(FindClose)    \
   X(CopyFileA) X(MoveFileExA) X(DeleteFileA) X(CreateDirectoryA) X(SearchPathA)         \
   X(GetDriveTypeA) X(SetCurrentDirectoryA) X(GetFullPathNameA) X(GetFileAttributesA)    \
-  X(CompareFileTime) X(GetWindowsDirectoryA)                                            \
+  X(CompareFileTime) X(GetWindowsDirectoryA) X(GetFileAttributesExA)                    \
   /* profile and registry */                                                            \
   X(GetProfileIntA) X(GetProfileStringA) X(RegOpenKeyExA) X(RegQueryValueExA)           \
   X(RegSetValueExA) X(RegDeleteValueA) X(RegEnumValueA) X(RegCloseKey)                  \
+  X(RegQueryInfoKeyA)                                                                   \
   /* modules and time */                                                                \
   X(LoadLibraryA) X(GetProcAddress) X(FreeLibrary) X(GetTickCount) X(_time64)           \
+  X(GetSystemTimeAsFileTime)                                                            \
   /* text */                                                                            \
   X(LoadStringA) X(CharLowerBuffA) X(WideCharToMultiByte) X(MultiByteToWideChar)        \
   /* GDI */                                                                             \

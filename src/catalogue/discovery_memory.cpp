@@ -1,0 +1,147 @@
+#include "catalogue/discovery_memory.h"
+
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "base/fault.h"
+#include "base/path.h"
+#include "base/text.h"
+#include "sys/registry.h"
+#include "sys/syscalls.h"
+#include "sys/system_fonts.h"
+
+namespace {
+// The coarsest time stamp among the places looked at: FAT keeps last-write times in
+// 2-second steps, Windows stamps registry keys and NTFS entries with the system's tick.
+// A place changed less than this before a look may change again under the same stamp.
+constexpr uint64_t kSettleTime = 2 * 10000000ull;  // in the 100 ns units of FILETIME
+
+struct PlaceTime {
+  bool present = false;
+  FILETIME written = {0, 0};
+  bool operator==(const PlaceTime& o) const {
+    return present == o.present && (!present || (written.dwLowDateTime == o.written.dwLowDateTime &&
+                                                  written.dwHighDateTime == o.written.dwHighDateTime));
+  }
+};
+
+// What one look saw of the places discovery reads.
+struct PlacesLook {
+  std::string fontsFolder, fontsKey, profileFile;
+  PlaceTime machineKey, userKey, profile, folder;
+  bool operator==(const PlacesLook& o) const {
+    return fontsFolder == o.fontsFolder && fontsKey == o.fontsKey && profileFile == o.profileFile &&
+           machineKey == o.machineKey && userKey == o.userKey && profile == o.profile && folder == o.folder;
+  }
+};
+
+// The memory of the process: the discoveries, made while the places were as basis saw them.
+struct DiscoveryMemory {
+  std::unordered_map<std::string, DiscoveredFile> faces;
+  PlacesLook basis;
+  bool looked = false;   // basis holds a look
+  bool settled = false;  // no change could hide under basis's stamps
+  bool keeping = false;  // the last look succeeded: discoveries may be kept
+};
+DiscoveryMemory Memory;
+
+uint64_t Ticks(const FILETIME& t) { return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
+
+PlaceTime KeyTime(HKEY root, const std::string& keyName) {
+  PlaceTime t;
+  t.present = !keyName.empty() && ReadRegistryKeyTime(root, keyName.c_str(), &t.written);
+  return t;
+}
+
+PlaceTime FileTime(std::string path) {
+  // A folder is asked for by its own name, without the closing backslash (a drive's root keeps it).
+  if (path.size() > 3 && path.back() == '\\') path.pop_back();
+  PlaceTime t;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  t.present = !path.empty() && Sys.GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) != FALSE;
+  if (t.present) t.written = data.ftLastWriteTime;
+  return t;
+}
+
+std::string ProfileFile() {
+  char windows[kMaxPath] = {0};
+  UINT n = Sys.GetWindowsDirectoryA(windows, sizeof windows);
+  if (n == 0 || n >= sizeof windows) return std::string();
+  std::string path = windows;
+  if (path.back() != '\\') path += '\\';
+  return path + "win.ini";
+}
+
+PlacesLook TakeLook() {
+  PlacesLook look;
+  look.fontsFolder = FontPlaces().FontsFolder;
+  look.fontsKey = FontPlaces().FontsRegistryKey;
+  look.profileFile = ProfileFile();
+  look.machineKey = KeyTime(HKEY_LOCAL_MACHINE, look.fontsKey);
+  look.userKey = KeyTime(HKEY_CURRENT_USER, look.fontsKey);
+  look.profile = FileTime(look.profileFile);
+  look.folder = FileTime(look.fontsFolder);
+  return look;
+}
+
+// True when every stamp the look saw lies far enough behind now that a later change
+// must show as another stamp. A stamp ahead of the clock never settles.
+bool Settled(const PlacesLook& look, const FILETIME& now) {
+  for (const PlaceTime* t : {&look.machineKey, &look.userKey, &look.profile, &look.folder})
+    if (t->present && (Ticks(now) < Ticks(t->written) || Ticks(now) - Ticks(t->written) < kSettleTime))
+      return false;
+  return true;
+}
+
+// The enumeration's report of a face, as one text.
+std::string FaceKey(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, DWORD fontType) {
+  const LOGFONTA& lf = face->elfLogFont;
+  std::string key = FieldText(lf.lfFaceName);
+  key += '\0';
+  key += FieldText(face->elfFullName);
+  key += '\0';
+  key += FieldText(face->elfStyle);
+  key += '\0';
+  const uint32_t numbers[] = {static_cast<uint32_t>(lf.lfWeight), lf.lfItalic, ntmFlags, fontType};
+  key.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
+  return key;
+}
+}  // namespace
+
+void LookAtDiscoveryPlaces() {
+  bool ok = Guarded(false, [] {
+    PlacesLook look = TakeLook();
+    FILETIME now;
+    Sys.GetSystemTimeAsFileTime(&now);
+    if (Memory.looked && Memory.settled && look == Memory.basis) return true;
+    Memory.faces.clear();
+    Memory.basis = std::move(look);
+    Memory.looked = true;
+    Memory.settled = Settled(Memory.basis, now);
+    return true;
+  });
+  if (!ok) ForgetDiscoveries();
+  Memory.keeping = ok;
+}
+
+const DiscoveredFile* RememberedDiscovery(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, DWORD fontType) {
+  if (Memory.faces.empty()) return nullptr;
+  return Guarded<const DiscoveredFile*>(nullptr, [&]() -> const DiscoveredFile* {
+    auto it = Memory.faces.find(FaceKey(face, ntmFlags, fontType));
+    return it == Memory.faces.end() ? nullptr : &it->second;
+  });
+}
+
+void RememberDiscovery(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, DWORD fontType, const DiscoveredFile& found) {
+  if (!Memory.keeping) return;
+  // Built whole before it is stored: a shortage on the way leaves no half entry behind.
+  Guarded(false, [&] {
+    std::string key = FaceKey(face, ntmFlags, fontType);
+    DiscoveredFile copy = found;
+    Memory.faces.insert_or_assign(std::move(key), std::move(copy));
+    return true;
+  });
+}
+
+void ForgetDiscoveries() { Memory = DiscoveryMemory(); }

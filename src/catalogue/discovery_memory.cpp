@@ -1,5 +1,6 @@
 #include "catalogue/discovery_memory.h"
 
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -7,6 +8,8 @@
 #include "base/fault.h"
 #include "base/path.h"
 #include "base/text.h"
+#include "sys/files.h"
+#include "sys/handles.h"
 #include "sys/registry.h"
 #include "sys/syscalls.h"
 #include "sys/system_fonts.h"
@@ -16,6 +19,42 @@ namespace {
 // 2-second steps, Windows stamps registry keys and NTFS entries with the system's tick.
 // A place changed less than this before a look may change again under the same stamp.
 constexpr uint64_t kSettleTime = 2 * 10000000ull;  // in the 100 ns units of FILETIME
+
+// What the enumeration reports of a face, each text NUL-padded to its field's size.
+struct FaceReport {
+  char faceName[LF_FACESIZE];
+  char fullName[LF_FULLFACESIZE];
+  char style[LF_FACESIZE];
+  uint32_t weight, italic, ntmFlags, fontType;
+  bool operator==(const FaceReport& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
+};
+static_assert(sizeof(FaceReport) % sizeof(uint32_t) == 0, "hashed word by word");
+
+struct FaceReportHash {
+  size_t operator()(const FaceReport& r) const {
+    uint32_t words[sizeof r / sizeof(uint32_t)];
+    std::memcpy(words, &r, sizeof words);
+    uint32_t h = 2166136261u;
+    for (uint32_t w : words) h = (h ^ w) * 16777619u;
+    return h;
+  }
+};
+
+FaceReport ReportOf(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, DWORD fontType) {
+  FaceReport r;
+  std::memset(&r, 0, sizeof r);
+  const LOGFONTA& lf = face->elfLogFont;
+  std::memcpy(r.faceName, lf.lfFaceName, FieldLength(lf.lfFaceName, sizeof lf.lfFaceName));
+  const char* full = reinterpret_cast<const char*>(face->elfFullName);
+  std::memcpy(r.fullName, full, FieldLength(full, sizeof face->elfFullName));
+  const char* style = reinterpret_cast<const char*>(face->elfStyle);
+  std::memcpy(r.style, style, FieldLength(style, sizeof face->elfStyle));
+  r.weight = static_cast<uint32_t>(lf.lfWeight);
+  r.italic = lf.lfItalic;
+  r.ntmFlags = ntmFlags;
+  r.fontType = fontType;
+  return r;
+}
 
 struct PlaceTime {
   bool present = false;
@@ -36,30 +75,46 @@ struct PlacesLook {
   }
 };
 
+// A Fonts key held open from look to look, so that a look asks it in one request. The
+// handle of a key deleted since answers an error, and the key is then opened again.
+struct HeldKey {
+  UniqueKey key;
+  std::string name;
+
+  PlaceTime Time(HKEY root, const std::string& keyName) {
+    PlaceTime t;
+    if (key && name == keyName && ReadKeyWriteTime(key.Get(), &t.written)) {
+      t.present = true;
+      return t;
+    }
+    key.Reset();
+    if (keyName.empty()) return t;
+    key = OpenKeyForQuery(root, keyName.c_str());
+    name = keyName;
+    t.present = key && ReadKeyWriteTime(key.Get(), &t.written);
+    return t;
+  }
+};
+
 // The memory of the process: the discoveries, made while the places were as basis saw them.
 struct DiscoveryMemory {
-  std::unordered_map<std::string, DiscoveredFile> faces;
+  std::unordered_map<FaceReport, DiscoveredFile, FaceReportHash> faces;
   PlacesLook basis;
   bool looked = false;   // basis holds a look
   bool settled = false;  // no change could hide under basis's stamps
   bool keeping = false;  // the last look succeeded: discoveries may be kept
+  HeldKey machineKey, userKey;
 };
 DiscoveryMemory Memory;
 
 uint64_t Ticks(const FILETIME& t) { return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
-
-PlaceTime KeyTime(HKEY root, const std::string& keyName) {
-  PlaceTime t;
-  t.present = !keyName.empty() && ReadRegistryKeyTime(root, keyName.c_str(), &t.written);
-  return t;
-}
 
 PlaceTime FileTime(std::string path) {
   // A folder is asked for by its own name, without the closing backslash (a drive's root keeps it).
   if (path.size() > 3 && path.back() == '\\') path.pop_back();
   PlaceTime t;
   WIN32_FILE_ATTRIBUTE_DATA data;
-  t.present = !path.empty() && Sys.GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) != FALSE;
+  t.present = !path.empty() && FileAttributeData(path.c_str(), &data);
   if (t.present) t.written = data.ftLastWriteTime;
   return t;
 }
@@ -78,8 +133,8 @@ PlacesLook TakeLook() {
   look.fontsFolder = FontPlaces().FontsFolder;
   look.fontsKey = FontPlaces().FontsRegistryKey;
   look.profileFile = ProfileFile();
-  look.machineKey = KeyTime(HKEY_LOCAL_MACHINE, look.fontsKey);
-  look.userKey = KeyTime(HKEY_CURRENT_USER, look.fontsKey);
+  look.machineKey = Memory.machineKey.Time(HKEY_LOCAL_MACHINE, look.fontsKey);
+  look.userKey = Memory.userKey.Time(HKEY_CURRENT_USER, look.fontsKey);
   look.profile = FileTime(look.profileFile);
   look.folder = FileTime(look.fontsFolder);
   return look;
@@ -92,20 +147,6 @@ bool Settled(const PlacesLook& look, const FILETIME& now) {
     if (t->present && (Ticks(now) < Ticks(t->written) || Ticks(now) - Ticks(t->written) < kSettleTime))
       return false;
   return true;
-}
-
-// The enumeration's report of a face, as one text.
-std::string FaceKey(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, DWORD fontType) {
-  const LOGFONTA& lf = face->elfLogFont;
-  std::string key = FieldText(lf.lfFaceName);
-  key += '\0';
-  key += FieldText(face->elfFullName);
-  key += '\0';
-  key += FieldText(face->elfStyle);
-  key += '\0';
-  const uint32_t numbers[] = {static_cast<uint32_t>(lf.lfWeight), lf.lfItalic, ntmFlags, fontType};
-  key.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
-  return key;
 }
 }  // namespace
 
@@ -127,19 +168,16 @@ void LookAtDiscoveryPlaces() {
 
 const DiscoveredFile* RememberedDiscovery(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, DWORD fontType) {
   if (Memory.faces.empty()) return nullptr;
-  return Guarded<const DiscoveredFile*>(nullptr, [&]() -> const DiscoveredFile* {
-    auto it = Memory.faces.find(FaceKey(face, ntmFlags, fontType));
-    return it == Memory.faces.end() ? nullptr : &it->second;
-  });
+  auto it = Memory.faces.find(ReportOf(face, ntmFlags, fontType));
+  return it == Memory.faces.end() ? nullptr : &it->second;
 }
 
 void RememberDiscovery(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, DWORD fontType, const DiscoveredFile& found) {
   if (!Memory.keeping) return;
   // Built whole before it is stored: a shortage on the way leaves no half entry behind.
   Guarded(false, [&] {
-    std::string key = FaceKey(face, ntmFlags, fontType);
     DiscoveredFile copy = found;
-    Memory.faces.insert_or_assign(std::move(key), std::move(copy));
+    Memory.faces.insert_or_assign(ReportOf(face, ntmFlags, fontType), std::move(copy));
     return true;
   });
 }

@@ -155,13 +155,12 @@ void EnterType1Face(const ENUMLOGFONTEXA* face) {
 }
 
 void EnterTrueTypeFace(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, DWORD fontType) {
-  DiscoveredFile located;
   if (const DiscoveredFile* known = RememberedDiscovery(face, ntmFlags, fontType)) {
-    located = *known;
-  } else {
-    bool rememberable = true;
-    located = LocateTrueTypeFile(face, ntmFlags, &rememberable);
-    if (rememberable) RememberDiscovery(face, ntmFlags, fontType, located);
+    if (known->located) EnterLocatedFile(known->path, ntmFlags);
+    return;
   }
+  bool rememberable = true;
+  const DiscoveredFile located = LocateTrueTypeFile(face, ntmFlags, &rememberable);
+  if (rememberable) RememberDiscovery(face, ntmFlags, fontType, located);
   if (located.located) EnterLocatedFile(located.path, ntmFlags);
 }

@@ -2,7 +2,7 @@
 
 #include <unordered_map>
 
-#include "sys/syscalls.h"
+#include "sys/files.h"
 
 namespace {
 std::unordered_map<std::string, FileIdentity> Refused;
@@ -14,7 +14,7 @@ FileIdentity IdentifyFiles(const char* const* paths, int count) {
     // The file's own entry, asked for by name: no directory search, nothing opened, so the
     // refresh can ask again for every refused file at little cost.
     WIN32_FILE_ATTRIBUTE_DATA e = {};
-    bool found = paths[i][0] && Sys.GetFileAttributesExA(paths[i], GetFileExInfoStandard, &e) != FALSE;
+    bool found = paths[i][0] && FileAttributeData(paths[i], &e);
     identity.words.insert(identity.words.end(),
                           {found ? 1ul : 0ul, e.dwFileAttributes, e.ftCreationTime.dwLowDateTime,
                            e.ftCreationTime.dwHighDateTime, e.ftLastWriteTime.dwLowDateTime,

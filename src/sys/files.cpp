@@ -10,6 +10,10 @@ bool FindFileEntry(const char* path, WIN32_FIND_DATAA* entry) {
   return find.Valid();
 }
 
+bool FileAttributeData(const char* path, WIN32_FILE_ATTRIBUTE_DATA* data) {
+  return Sys.GetFileAttributesExA(path, GetFileExInfoStandard, data) != FALSE;
+}
+
 bool FileExists(const char* path) {
   if (std::strlen(path) > kMaxPath - 1) return false;
   WIN32_FIND_DATAA entry;

@@ -10,6 +10,11 @@
 // Directory search for path; true and the first entry when it finds one.
 bool FindFileEntry(const char* path, WIN32_FIND_DATAA* entry);
 
+// What the system keeps of path (attributes, times, size), asked without a directory search
+// and without opening it; false when nothing stands there or it cannot be asked. Under Wine
+// this is no request to the server, as a directory search is.
+bool FileAttributeData(const char* path, WIN32_FILE_ATTRIBUTE_DATA* data);
+
 // True when a directory search for path finds an entry that is not a folder; false for
 // paths longer than 259 characters.
 bool FileExists(const char* path);

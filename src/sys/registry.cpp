@@ -31,9 +31,13 @@ long ReadRegistryText(HKEY root, const char* keyName, const char* valueName, cha
   return static_cast<long>(n);
 }
 
-bool ReadRegistryKeyTime(HKEY root, const char* keyName, FILETIME* written) {
-  UniqueKey key;
-  if (Sys.RegOpenKeyExA(root, keyName, 0, KEY_QUERY_VALUE, key.Put()) != ERROR_SUCCESS) return false;
-  return Sys.RegQueryInfoKeyA(key.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                              nullptr, nullptr, written) == ERROR_SUCCESS;
+UniqueKey OpenKeyForQuery(HKEY root, const char* keyName) {
+  HKEY key = nullptr;  // a failed open promises nothing about it
+  if (Sys.RegOpenKeyExA(root, keyName, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return UniqueKey();
+  return UniqueKey(key);
+}
+
+bool ReadKeyWriteTime(HKEY key, FILETIME* written) {
+  return Sys.RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, written) == ERROR_SUCCESS;
 }

@@ -25,8 +25,9 @@ namespace fault {
 // wrapper in fault_injection.cpp and its name in DA3ZOR_WATCHED_CALLS there.
 enum class Call : int {
   CreateFileA, ReadFile, WriteFile, FlushFileBuffers, CloseHandle, FindFirstFileA, FindNextFileA,
-  CopyFileA, MoveFileExA, DeleteFileA, CreateDirectoryA, GetFileAttributesA,
-  RegOpenKeyExA, RegQueryValueExA, RegSetValueExA, RegDeleteValueA,
+  CopyFileA, MoveFileExA, DeleteFileA, CreateDirectoryA, GetFileAttributesA, GetFileAttributesExA,
+  SearchPathA, GetProfileStringA, LoadStringA,
+  RegOpenKeyExA, RegQueryValueExA, RegQueryInfoKeyA, RegSetValueExA, RegDeleteValueA,
   LoadLibraryA, GetProcAddress, AddFontResourceA, RemoveFontResourceA, CreateCompatibleDC,
   kCount
 };

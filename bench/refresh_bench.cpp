@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "timing.h"
-#include "da3zor.h"
+#include "da3zor_fdb.h"
 
 namespace {
 const char* kFontsKey = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";

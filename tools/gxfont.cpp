@@ -9,6 +9,7 @@
 #include <set>
 
 #include "commands.h"
+#include "version.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ int Run(const std::vector<std::string>& args) {
   AddCatalogueCommands(app, commands);
   AddInstallCommands(app, commands);
   AddChooserCommands(app, commands);
+  AddVersionFlag(app);
   if (args.empty()) {
     Out().Error("a command is missing\n" + app.help());
     return exit_code::Usage;
@@ -67,6 +69,8 @@ int Run(const std::vector<std::string>& args) {
     for (const CLI::App* s : app.get_subcommands()) sub = s;
     Out().Line(sub ? sub->help() : app.help());
     return exit_code::Ok;
+  } catch (const CLI::CallForVersion&) {
+    return PrintVersion();
   } catch (const CLI::CallForAllHelp&) {
     Out().Line(app.help("", CLI::AppFormatMode::All));
     return exit_code::Ok;

@@ -1,6 +1,7 @@
 #include "catalogue/discovery_memory.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -9,7 +10,6 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "sys/files.h"
-#include "sys/handles.h"
 #include "sys/registry.h"
 #include "sys/syscalls.h"
 #include "sys/system_fonts.h"
@@ -78,20 +78,20 @@ struct PlacesLook {
 // A Fonts key held open from look to look, so that a look asks it in one request. The
 // handle of a key deleted since answers an error, and the key is then opened again.
 struct HeldKey {
-  UniqueKey key;
+  std::unique_ptr<RegistryKeyReader> key;
   std::string name;
 
   PlaceTime Time(HKEY root, const std::string& keyName) {
     PlaceTime t;
-    if (key && name == keyName && ReadKeyWriteTime(key.Get(), &t.written)) {
+    if (key && name == keyName && key->ReadWriteTime(&t.written)) {
       t.present = true;
       return t;
     }
-    key.Reset();
+    key.reset();
     if (keyName.empty()) return t;
-    key = OpenKeyForQuery(root, keyName.c_str());
+    key = std::make_unique<RegistryKeyReader>(root, keyName.c_str());
     name = keyName;
-    t.present = key && ReadKeyWriteTime(key.Get(), &t.written);
+    t.present = key->ReadWriteTime(&t.written);
     return t;
   }
 };

@@ -18,7 +18,7 @@
   /* profile and registry */                                                            \
   X(GetProfileIntA) X(GetProfileStringA) X(RegOpenKeyExA) X(RegQueryValueExA)           \
   X(RegSetValueExA) X(RegDeleteValueA) X(RegEnumValueA) X(RegCloseKey)                  \
-  X(RegQueryInfoKeyA)                                                                   \
+  X(RegQueryInfoKeyA) X(RegCreateKeyExA)                                                \
   /* modules and time */                                                                \
   X(LoadLibraryA) X(GetProcAddress) X(FreeLibrary) X(GetTickCount) X(_time64)           \
   X(GetSystemTimeAsFileTime)                                                            \
@@ -39,8 +39,8 @@
   X(ExtTextOutA) X(DrawTextA) X(LoadBitmapA) X(GetObjectA) X(InitCommonControls)        \
   X(ImageList_Create) X(ImageList_AddMasked) X(ImageList_Merge) X(ImageList_Draw)       \
   X(ImageList_Destroy)                                                                  \
-  /* memory */                                                                          \
-  X(VirtualQuery)                                                                       \
+  /* memory and the fault handler of caller memory */                                  \
+  X(VirtualQuery) X(AddVectoredExceptionHandler) X(RemoveVectoredExceptionHandler)     \
   /* network names */                                                                   \
   X(WNetGetConnectionA)
 

@@ -118,9 +118,9 @@ TEST_F(RefreshMemory, FacesLeftOutCostNoLookupWhileNothingChanged) {
        [&](DatabaseImage& image) { image.records[0].FilePathKey = FamilyKey(known.c_str()); });
   Register("Gx Known Alias (TrueType)", known);   // the file of a stored record: Installed only
   Register("Gx Broken (TrueType)", broken);       // refused by the reader
-  Register("Gx Postscript (TrueType)", known);    // asked for as "(OpenType)": no entry
+  Register("GxOtherForm-Regular (TrueType)", known);  // a name form the lookup never asks for
   gListed = InTwoCharsets({Face("Gx Known Alias", "Gx Known Alias"), Face("Gx Broken", "Gx Broken"),
-                           Face("Gx Postscript", "Gx Postscript", 400, 0x20000), Face("Gx Nowhere", "Gx Nowhere")});
+                           Face("Gx Other Form", "Gx Other Form", 400, 0x20000), Face("Gx Nowhere", "Gx Nowhere")});
 
   {
     SyscallWatch first(kDiscoveryCalls);

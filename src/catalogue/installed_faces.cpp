@@ -6,7 +6,7 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "base/weight.h"
-#include "catalogue/discovery_memory.h"
+#include "catalogue/face_memory.h"
 #include "catalogue/refresh_state.h"
 #include "catalogue/refused_files.h"
 #include "db/enter_record.h"
@@ -34,6 +34,15 @@ bool ReadUnlessRefused(FontFileRecord* record, Read&& read) {
   if (read(record)) return true;
   RememberRefused(key, identity);
   return false;
+}
+
+// Enters record. When the records change, what the refresh recognised so far may no
+// longer hold (a face it found no record for may have one now).
+int32_t EnterListedRecord(FontFileRecord* record) {
+  const uint32_t before = RecordsVersion();
+  const int32_t code = EnterFontRecord(record);
+  if (RecordsVersion() != before) NoteRecordsChangedByRefresh();
+  return code;
 }
 
 // Marks and counts the record that entering stored (entering cleared its Discarded bit).
@@ -107,7 +116,7 @@ void EnterLocatedFile(const std::string& located, uint32_t ntmFlags) {
     record.Record.FormatCode = format_code::OpenTypePS;
   else if (ntmFlags & NTM_TT_OPENTYPE)
     record.Record.FormatCode = format_code::OpenTypeTT;
-  if (EnterFontRecord(&record) != result::Ok) return;
+  if (EnterListedRecord(&record) != result::Ok) return;
   CountEntered(record);
 }
 }  // namespace
@@ -150,17 +159,17 @@ void EnterType1Face(const ENUMLOGFONTEXA* face) {
     }
   }
   if (!ReadUnlessRefused(&record, ReadType1Metrics)) return;
-  if (EnterFontRecord(&record) != result::Ok) return;
+  if (EnterListedRecord(&record) != result::Ok) return;
   CountEntered(record);
 }
 
-void EnterTrueTypeFace(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, DWORD fontType) {
-  if (const DiscoveredFile* known = RememberedDiscovery(face, ntmFlags, fontType)) {
+void EnterTrueTypeFace(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, const FaceReport& report) {
+  if (const DiscoveredFile* known = RememberedDiscovery(report)) {
     if (known->located) EnterLocatedFile(known->path, ntmFlags);
     return;
   }
   bool rememberable = true;
   const DiscoveredFile located = LocateTrueTypeFile(face, ntmFlags, &rememberable);
-  if (rememberable) RememberDiscovery(face, ntmFlags, fontType, located);
+  if (rememberable) RememberDiscovery(report, located);
   if (located.located) EnterLocatedFile(located.path, ntmFlags);
 }

@@ -3,12 +3,14 @@
 // list of installed fonts, the profile's [fonts] section, ".FOT" stubs, the Fonts
 // folder and the search path. Called by the refresh after its recognition step found
 // no record; each counts what it entered in Refresh.ChangeCount. The file a TrueType face
-// led to is remembered (catalogue/discovery_memory.h) while the places it was found
-// through stay as they were.
+// led to is remembered (catalogue/face_memory.h) while the places it was found through
+// stay as they were.
 #pragma once
 #include <windows.h>
 
 #include <cstdint>
 
+#include "catalogue/face_memory.h"
+
 void EnterType1Face(const ENUMLOGFONTEXA* face);
-void EnterTrueTypeFace(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, DWORD fontType);
+void EnterTrueTypeFace(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, const FaceReport& report);

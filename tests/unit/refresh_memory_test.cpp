@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/face_memory.h"
 #include "catalogue/installed_state.h"
+#include "db/enter_record.h"
+#include "fontfile/truetype_file.h"
 #include "unit/fault_injection.h"
 #include "unit/scripted_refresh.h"
 
@@ -320,6 +323,19 @@ TEST_F(RefreshMemory, ALookThatRunsOutOfMemoryKeepsNothing) {
   EXPECT_EQ(Lookups(watch), 0);
 }
 
+// A face that a refresh enters is recognised at its next visit (its next character set)
+// in the same refresh, not taken for a face without a record: in the shared mode only
+// the file match of a face without a record sets Installed.
+TEST_F(RefreshMemory, AFaceEnteredIsRecognisedAtItsNextVisit) {
+  const std::string path = Copy(kLiberation, folder_ + "\\LIBSANS.TTF");
+  Register("Liberation Sans (TrueType)", path);
+  gListed = InTwoCharsets({Face("Liberation Sans", "Liberation Sans")});
+  RefreshInstalledState(database_mode::Shared);
+  ASSERT_EQ(Records().size(), 1u);
+  EXPECT_EQ(Records()[0].SystemListed, 1);
+  EXPECT_EQ(Records()[0].Installed, 0);
+}
+
 // A face that Windows flags NTM_TT_OPENTYPE alone (a signed TrueType font) is stored as 65;
 // the refresh finds it by the OpenType mask once the TrueType mask finds nothing.
 TEST_F(RefreshMemory, SignedTrueTypeFacesAreRecognisedAsOpenType) {
@@ -353,13 +369,14 @@ TEST_F(RefreshMemory, SignedTrueTypeFacesAreRecognisedAsOpenType) {
   }
 }
 
-// The same scenario twice: with the memory, and with a clock that never lets a look be
-// trusted (every refresh discovers again, as without the memory). After each refresh the
-// records, their strings and the database file must be the same.
+// The same scenario twice: with the memory, and with the memory forgotten before every
+// refresh (each face recognised and discovered again, as without the memory). After each
+// refresh the records, their strings and the database file must be the same.
 TEST_F(RefreshMemory, WithAndWithoutTheMemoryTheRecordsAndTheFileAreTheSame) {
   const std::string dir = "C:\\gxsame";
   const std::string keep = dir + "\\KEEP.TTF", broken = dir + "\\BROKEN.TTF", mono = dir + "\\MONO.TTF",
-                    lib = dir + "\\LIBSANS.TTF", serif = dir + "\\SERIF.TTF", cond = fonts_ + "GXSAMECOND.TTF";
+                    lib = dir + "\\LIBSANS.TTF", serif = dir + "\\SERIF.TTF", cond = fonts_ + "GXSAMECOND.TTF",
+                    serifBold = dir + "\\SERIFB.TTF";
   const std::vector<std::string> valueNames = {"Gx Alias (TrueType)", "DejaVu Sans Bold (TrueType)",
                                                "DejaVu Sans Mono (TrueType)", "Liberation Sans (TrueType)",
                                                "DejaVu Sans Condensed (TrueType)"};
@@ -376,6 +393,7 @@ TEST_F(RefreshMemory, WithAndWithoutTheMemoryTheRecordsAndTheFileAreTheSame) {
     Copy(kLiberation, lib);
     Copy(kDejaVuSerif, serif);
     Copy(WinePath("/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf"), cond);
+    Copy(WinePath("/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf"), serifBold);
     Hold({{"Gx Keep", 32, 400, 0, 0, "Gx Keep\tRegular", keep}},
          [&](DatabaseImage& image) { image.records[0].FilePathKey = FamilyKey(keep.c_str()); });
     Register("Gx Alias (TrueType)", keep);
@@ -384,8 +402,10 @@ TEST_F(RefreshMemory, WithAndWithoutTheMemoryTheRecordsAndTheFileAreTheSame) {
     ListedFace mono = Face("DejaVu Sans Mono", "DejaVu Sans Mono"), serifFace = Face("DejaVu Serif", "DejaVu Serif"),
                condensed = Face("DejaVu Sans Condensed", "DejaVu Sans Condensed");
     mono.style = serifFace.style = condensed.style = "Book";
+    ListedFace serifBoldFace = Face("DejaVu Serif", "DejaVu Serif Bold", 700);  // registered nowhere
+    serifBoldFace.style = "Bold";
     gListed = InTwoCharsets({Face("Gx Alias", "Gx Alias"), Face("DejaVu Sans", "DejaVu Sans Bold", 700), mono,
-                             Face("Liberation Sans", "Liberation Sans"), serifFace, condensed});
+                             Face("Liberation Sans", "Liberation Sans"), serifFace, condensed, serifBoldFace});
   };
   const std::vector<std::pair<const char*, std::function<void()>>> steps = {
       {"the first refresh", [] {}},
@@ -394,6 +414,13 @@ TEST_F(RefreshMemory, WithAndWithoutTheMemoryTheRecordsAndTheFileAreTheSame) {
       {"an entry of the user's key", [&] { RegisterIn(HKEY_CURRENT_USER, "Liberation Sans (TrueType)", lib); }},
       {"an entry of the profile", [&] { WriteProfileEntry("DejaVu Serif (TrueType)", serif.c_str()); }},
       {"the refused file repaired", [&] { Copy(kDejaVuBold, broken); }},
+      {"a record entered by the application",
+       [&] {
+         FontFileRecord record = {};
+         CopyText(record.FilePath, serifBold.c_str(), sizeof record.FilePath - 1);
+         ASSERT_TRUE(ReadTrueTypeFile(&record));
+         ASSERT_EQ(EnterFontRecord(&record), result::Ok);
+       }},
       {"the alias unregistered", [&] { Unregister(HKEY_LOCAL_MACHINE, "Gx Alias (TrueType)"); }},
       {"the alias back, its record deleted",
        [&] {
@@ -406,12 +433,13 @@ TEST_F(RefreshMemory, WithAndWithoutTheMemoryTheRecordsAndTheFileAreTheSame) {
     std::string records, strings, file;
     int lookups;
   };
-  auto run = [&](bool trusted) {
+  auto run = [&](bool remembering) {
     arrange();
     std::vector<Snapshot> shots;
     for (const auto& step : steps) {
       step.second();
-      gClock = trusted ? ShiftedTime(RealNow(), 3600) : FILETIME{0, 0};
+      AgeEverything();
+      if (!remembering) ForgetRememberedFaces();
       SyscallWatch watch(kDiscoveryCalls);
       Refresh();
       Snapshot s;
@@ -436,5 +464,5 @@ TEST_F(RefreshMemory, WithAndWithoutTheMemoryTheRecordsAndTheFileAreTheSame) {
   EXPECT_EQ(with[1].lookups, 0) << "the memory was used";
   EXPECT_EQ(with.back().lookups, 0);
   // The scenario did what it says: every face ended entered or marked.
-  EXPECT_EQ(HeldImage().records.size(), 6u);
+  EXPECT_EQ(HeldImage().records.size(), 7u);
 }

@@ -1,4 +1,4 @@
-#include "catalogue/discovery_memory.h"
+#include "catalogue/face_memory.h"
 
 #include <cstring>
 #include <memory>
@@ -20,15 +20,11 @@ namespace {
 // A place changed less than this before a look may change again under the same stamp.
 constexpr uint64_t kSettleTime = 2 * 10000000ull;  // in the 100 ns units of FILETIME
 
-// What the enumeration reports of a face, each text NUL-padded to its field's size.
-struct FaceReport {
-  char faceName[LF_FACESIZE];
-  char fullName[LF_FULLFACESIZE];
-  char style[LF_FACESIZE];
-  uint32_t weight, italic, ntmFlags, fontType;
-  bool operator==(const FaceReport& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
-};
 static_assert(sizeof(FaceReport) % sizeof(uint32_t) == 0, "hashed word by word");
+
+struct SameReport {
+  bool operator()(const FaceReport& a, const FaceReport& b) const { return std::memcmp(&a, &b, sizeof a) == 0; }
+};
 
 struct FaceReportHash {
   size_t operator()(const FaceReport& r) const {
@@ -39,22 +35,6 @@ struct FaceReportHash {
     return h;
   }
 };
-
-FaceReport ReportOf(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, DWORD fontType) {
-  FaceReport r;
-  std::memset(&r, 0, sizeof r);
-  const LOGFONTA& lf = face->elfLogFont;
-  std::memcpy(r.faceName, lf.lfFaceName, FieldLength(lf.lfFaceName, sizeof lf.lfFaceName));
-  const char* full = reinterpret_cast<const char*>(face->elfFullName);
-  std::memcpy(r.fullName, full, FieldLength(full, sizeof face->elfFullName));
-  const char* style = reinterpret_cast<const char*>(face->elfStyle);
-  std::memcpy(r.style, style, FieldLength(style, sizeof face->elfStyle));
-  r.weight = static_cast<uint32_t>(lf.lfWeight);
-  r.italic = lf.lfItalic;
-  r.ntmFlags = ntmFlags;
-  r.fontType = fontType;
-  return r;
-}
 
 struct PlaceTime {
   bool present = false;
@@ -96,16 +76,26 @@ struct HeldKey {
   }
 };
 
-// The memory of the process: the discoveries, made while the places were as basis saw them.
-struct DiscoveryMemory {
-  std::unordered_map<FaceReport, DiscoveredFile, FaceReportHash> faces;
-  PlacesLook basis;
+// What is remembered of one face; each part holds in the generation it was made in.
+struct FaceMemory {
+  uint32_t recognisedIn = 0;  // the records' generation
+  long record = -1;
+  uint32_t discoveredIn = 0;  // the places' generation
+  DiscoveredFile discovery;
+};
+
+// The memory of the process.
+struct FacesMemory {
+  std::unordered_map<FaceReport, FaceMemory, FaceReportHash, SameReport> faces;
+  uint32_t records = 1;  // generation of the records: recognitions of another are forgotten
+  uint32_t places = 1;   // generation of the places: discoveries of another are forgotten
+  PlacesLook basis;      // what the look saw when the places' generation began
   bool looked = false;   // basis holds a look
   bool settled = false;  // no change could hide under basis's stamps
   bool keeping = false;  // the last look succeeded: discoveries may be kept
   HeldKey machineKey, userKey;
 };
-DiscoveryMemory Memory;
+FacesMemory Memory;
 
 uint64_t Ticks(const FILETIME& t) { return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
 
@@ -150,36 +140,76 @@ bool Settled(const PlacesLook& look, const FILETIME& now) {
 }
 }  // namespace
 
-void LookAtDiscoveryPlaces() {
+FaceReport ReportOf(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, DWORD fontType) {
+  FaceReport r;
+  std::memset(&r, 0, sizeof r);
+  const LOGFONTA& lf = face->elfLogFont;
+  std::memcpy(r.faceName, lf.lfFaceName, FieldLength(lf.lfFaceName, sizeof lf.lfFaceName));
+  const char* full = reinterpret_cast<const char*>(face->elfFullName);
+  std::memcpy(r.fullName, full, FieldLength(full, sizeof face->elfFullName));
+  const char* style = reinterpret_cast<const char*>(face->elfStyle);
+  std::memcpy(r.style, style, FieldLength(style, sizeof face->elfStyle));
+  r.weight = static_cast<uint32_t>(lf.lfWeight);
+  r.italic = lf.lfItalic;
+  r.ntmFlags = ntmFlags;
+  r.fontType = fontType;
+  return r;
+}
+
+void StartRememberingRefresh(bool recordsAsLeft) {
+  if (!recordsAsLeft) ++Memory.records;
   bool ok = Guarded(false, [] {
     PlacesLook look = TakeLook();
     FILETIME now;
     Sys.GetSystemTimeAsFileTime(&now);
     if (Memory.looked && Memory.settled && look == Memory.basis) return true;
-    Memory.faces.clear();
+    ++Memory.places;
     Memory.basis = std::move(look);
     Memory.looked = true;
     Memory.settled = Settled(Memory.basis, now);
     return true;
   });
-  if (!ok) ForgetDiscoveries();
+  if (!ok) {
+    ++Memory.places;
+    Memory.looked = false;
+  }
   Memory.keeping = ok;
 }
 
-const DiscoveredFile* RememberedDiscovery(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, DWORD fontType) {
-  if (Memory.faces.empty()) return nullptr;
-  auto it = Memory.faces.find(ReportOf(face, ntmFlags, fontType));
-  return it == Memory.faces.end() ? nullptr : &it->second;
+void NoteRecordsChangedByRefresh() { ++Memory.records; }
+
+bool RememberedRecognition(const FaceReport& face, long* record) {
+  auto it = Memory.faces.find(face);
+  if (it == Memory.faces.end() || it->second.recognisedIn != Memory.records) return false;
+  *record = it->second.record;
+  return true;
 }
 
-void RememberDiscovery(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, DWORD fontType, const DiscoveredFile& found) {
-  if (!Memory.keeping) return;
-  // Built whole before it is stored: a shortage on the way leaves no half entry behind.
+void RememberRecognition(const FaceReport& face, long record) {
   Guarded(false, [&] {
-    DiscoveredFile copy = found;
-    Memory.faces.insert_or_assign(ReportOf(face, ntmFlags, fontType), std::move(copy));
+    FaceMemory& m = Memory.faces[face];
+    m.recognisedIn = Memory.records;
+    m.record = record;
     return true;
   });
 }
 
-void ForgetDiscoveries() { Memory = DiscoveryMemory(); }
+const DiscoveredFile* RememberedDiscovery(const FaceReport& face) {
+  auto it = Memory.faces.find(face);
+  if (it == Memory.faces.end() || it->second.discoveredIn != Memory.places) return nullptr;
+  return &it->second.discovery;
+}
+
+void RememberDiscovery(const FaceReport& face, const DiscoveredFile& found) {
+  if (!Memory.keeping) return;
+  // Built whole before it is stored: a shortage on the way leaves no half entry behind.
+  Guarded(false, [&] {
+    DiscoveredFile copy = found;
+    FaceMemory& m = Memory.faces[face];
+    m.discovery = std::move(copy);
+    m.discoveredIn = Memory.places;
+    return true;
+  });
+}
+
+void ForgetRememberedFaces() { Memory = FacesMemory(); }

@@ -33,6 +33,13 @@ FILETIME RealNow() {
 FILETIME gClock;
 void WINAPI ScriptedClock(LPFILETIME out) { *out = gClock; }
 
+// The write-back's clock, for files that differ by nothing else.
+__time64_t __cdecl FixedWriteTime(__time64_t* out) {
+  const __time64_t t = 1700000000;
+  if (out) *out = t;
+  return t;
+}
+
 // The calls a discovery makes; a replayed face makes none of them.
 const std::initializer_list<Call> kDiscoveryCalls = {Call::RegOpenKeyExA,   Call::RegQueryValueExA,
                                                      Call::RegQueryInfoKeyA, Call::GetProfileStringA,
@@ -51,6 +58,9 @@ class RefreshMemory : public Refreshing {
     GetWindowsDirectoryA(windows, sizeof windows);
     profile_ = std::string(windows) + "\\win.ini";
     stamp_ = ShiftedTime(RealNow(), -600);
+    // The profile outlives a test: the faces of these tests start in no [fonts] entry.
+    for (const char* name : {"Liberation Sans", "DejaVu Sans Mono", "DejaVu Serif", "DejaVu Sans Bold"})
+      WriteProfileStringA("fonts", (std::string(name) + " (TrueType)").c_str(), nullptr);
   }
 
   // The refresh's clock an hour ahead: every stamp the test left has settled.
@@ -452,6 +462,7 @@ TEST_F(RefreshMemory, WithAndWithoutTheMemoryTheRecordsAndTheFileAreTheSame) {
     }
     return shots;
   };
+  SyscallOverride<decltype(Sys._time64)> writeTime(Sys._time64, &FixedWriteTime);
   const std::vector<Snapshot> with = run(true), without = run(false);
   ASSERT_EQ(with.size(), without.size());
   for (size_t i = 0; i < steps.size(); ++i) {

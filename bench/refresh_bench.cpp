@@ -158,9 +158,39 @@ std::string RegisteredValue(const std::string& name) {
   return "";
 }
 
-std::string EntryOf(const Visit& v, const char* suffix) {
-  std::string found = RegisteredValue(v.full + " " + suffix);
-  if (found.empty()) found = RegisteredValue(v.family + " " + v.style + " " + suffix);
+// The registered file of a face as the library's lookup asks for it: the full name, then
+// family and style, with the suffix of its kind and then the other, in the machine's key
+// and then the user's; then the profile's [fonts].
+std::string EntryOf(const Visit& v) {
+  const bool ps = (v.ntmFlags & NTM_PS_OPENTYPE) != 0;
+  const char* first = ps ? "(OpenType)" : "(TrueType)";
+  const char* second = ps ? "(TrueType)" : "(OpenType)";
+  for (const char* suffix : {first, second})
+    for (const std::string& name : {v.full + " " + suffix, v.family + " " + v.style + " " + suffix}) {
+      std::string found = RegisteredValue(name);
+      if (!found.empty()) return found;
+    }
+  char profile[MAX_PATH] = {0};
+  GetProfileStringA("fonts", (v.full + " (TrueType)").c_str(), "", profile, sizeof profile);
+  return profile;
+}
+
+// A value of the machine's Fonts key whose name begins with the face's family name.
+std::string ValueNamedLike(const Visit& v) {
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kFontsKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return "";
+  std::string found;
+  const std::string family = Lower(v.family);
+  for (DWORD i = 0;; ++i) {
+    char name[512];
+    DWORD size = sizeof name;
+    if (RegEnumValueA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    if (Lower(name).compare(0, family.size(), family) == 0) {
+      found = name;
+      break;
+    }
+  }
+  RegCloseKey(key);
   return found;
 }
 
@@ -182,54 +212,54 @@ std::string WhyLeftOut(const Visit& v, const std::vector<Catalogued>& records, c
   } else if (v.type != TRUETYPE_FONTTYPE) {
     return "raster or vector font, not catalogued";
   }
-  const bool ps = (v.ntmFlags & NTM_PS_OPENTYPE) != 0;
-  std::string path = EntryOf(v, ps ? "(OpenType)" : "(TrueType)");
+  std::string path = EntryOf(v);
   if (path.empty()) {
-    char profile[MAX_PATH] = {0};
-    GetProfileStringA("fonts", (v.full + " (TrueType)").c_str(), "", profile, sizeof profile);
-    path = profile;
-  }
-  if (path.empty()) {
-    if (!EntryOf(v, ps ? "(TrueType)" : "(OpenType)").empty())
-      return ps ? "no entry: PostScript OpenType registered as (TrueType)" : "no entry: registered as (OpenType)";
-    return "no entry under the full name or family and style";
+    std::string like = ValueNamedLike(v);
+    return like.empty() ? "registered nowhere" : "registered under another name form, as \"" + like + "\"";
   }
   if (path.find('\\') == std::string::npos) path = fontsFolder + path;
   for (const Catalogued& r : records)
-    if (r.file == Lower(path)) return "file catalogued under another face: Installed only";
+    if (r.file == Lower(path)) return "its file is another record's: Installed only";
   std::string lower = Lower(path);
   if (lower.size() > 4 && (lower.substr(lower.size() - 4) == ".ttc" || lower.substr(lower.size() - 4) == ".otc"))
-    return "collection file, refused by the reader";
-  return "file refused by the reader";
+    return "a collection, refused by the reader";
+  return "its file is refused by the reader";
 }
 
-void ReportVisits(const std::vector<Visit>& visits, gxEnumFontsFn enumFonts, const std::string& fontsFolder) {
+// How many visits the library recognises and, of the others, why each is left out (with
+// the first such face), as "note" lines. generated: the records the bench wrote itself.
+void ReportVisits(const std::vector<Visit>& visits, gxEnumFontsFn enumFonts, const std::string& fontsFolder,
+                  size_t generated) {
   std::vector<Catalogued> records;
   gRecords = &records;
   enumFonts(2, 255, CollectRecord, 0);
   gRecords = nullptr;
-  std::map<std::string, int> distinct;
-  for (const Visit& v : visits) ++distinct[v.Key()];
-  std::map<std::string, std::pair<int, int>> reasons;  // visits, faces
-  int catalogued = 0, leftOut = 0;
+  struct Reason {
+    int visits = 0, faces = 0;
+    std::string example;
+  };
+  std::map<std::string, Reason> reasons;
   std::map<std::string, bool> seen;
+  int recognised = 0, leftOut = 0;
   for (const Visit& v : visits) {
-    bool first = !seen[v.Key()];
+    const bool first = !seen[v.Key()];
     seen[v.Key()] = true;
     if (Recognised(v, records)) {
-      ++catalogued;
+      ++recognised;
       continue;
     }
     ++leftOut;
-    auto& r = reasons[WhyLeftOut(v, records, fontsFolder)];
-    ++r.first;
-    if (first) ++r.second;
+    Reason& r = reasons[WhyLeftOut(v, records, fontsFolder)];
+    ++r.visits;
+    if (first) ++r.faces;
+    if (r.example.empty()) r.example = v.full;
   }
-  std::printf("note refresh: %zu face visits per walk (%zu distinct faces), %zu records entered from them\n",
-              visits.size(), distinct.size(), records.size());
-  std::printf("note refresh: %d visits recognised, %d left out:\n", catalogued, leftOut);
-  for (const auto& [reason, count] : reasons)
-    std::printf("note refresh:   %5d visits (%d faces): %s\n", count.first, count.second, reason.c_str());
+  std::printf("note refresh: %zu face visits per walk (%zu distinct faces); the library entered %zu records\n",
+              visits.size(), seen.size(), records.size() > generated ? records.size() - generated : 0);
+  std::printf("note refresh: %d visits recognised, %d left out\n", recognised, leftOut);
+  for (const auto& [reason, r] : reasons)
+    std::printf("note refresh:   %d visits (%d faces, e.g. %s): %s\n", r.visits, r.faces, r.example.c_str(),
+                reason.c_str());
 }
 
 int32_t GX_API StopAtOnce(const FontDescription*, uint32_t) { return 0; }
@@ -307,7 +337,7 @@ int main(int argc, char** argv) {
       std::printf("the library does not serve its own database\n");
       return 1;
     }
-    if (!reported) ReportVisits(visits, enumFonts, fontsFolder);
+    if (!reported) ReportVisits(visits, enumFonts, fontsFolder, count);
     reported = true;
     Row("refresh", count, rounds, [&] {
       if (int code = refresh()) std::printf("gxRefreshDataBase answered %d\n", code);

@@ -19,6 +19,8 @@
 #include "unit/fault_injection.h"
 #include "unit/scripted_refresh.h"
 
+using namespace scripted_refresh;
+
 namespace {
 using fault::Call;
 using fault::SyscallWatch;
@@ -107,16 +109,16 @@ class RefreshMemory : public Refreshing {
   SyscallOverride<decltype(Sys.GetSystemTimeAsFileTime)> clock_;
 };
 
-ListedFace Face(const char* family, const char* full, LONG weight = 400, DWORD ntmFlags = 0x40) {
-  ListedFace f = Listed(family, TRUETYPE_FONTTYPE, ntmFlags, weight);
+ScriptedFace Face(const char* family, const char* full, LONG weight = 400, DWORD ntmFlags = 0x40) {
+  ScriptedFace f = Listed(family, TRUETYPE_FONTTYPE, ntmFlags, weight);
   f.full = full;
   return f;
 }
 
 // Each face also in a second character set: a face is visited once per set.
-std::vector<ListedFace> InTwoCharsets(const std::vector<ListedFace>& faces) {
-  std::vector<ListedFace> all = faces;
-  for (ListedFace f : faces) {
+std::vector<ScriptedFace> InTwoCharsets(const std::vector<ScriptedFace>& faces) {
+  std::vector<ScriptedFace> all = faces;
+  for (ScriptedFace f : faces) {
     f.charset = EASTEUROPE_CHARSET;
     all.push_back(f);
   }
@@ -169,7 +171,7 @@ TEST_F(RefreshMemory, EachKindOfChangeMakesALeftOutFaceLookedAtAgain) {
   const std::string fontsCopy = fonts_ + "GXMEMBARE.TTF";
   struct Case {
     const char* what;
-    ListedFace face;
+    ScriptedFace face;
     std::function<void()> before, change;
     bool entered;  // the face has a record afterwards
   };
@@ -409,10 +411,10 @@ TEST_F(RefreshMemory, WithAndWithoutTheMemoryTheRecordsAndTheFileAreTheSame) {
     Register("Gx Alias (TrueType)", keep);
     Register("DejaVu Sans Bold (TrueType)", broken);
     Register("DejaVu Sans Condensed (TrueType)", "GXSAMECOND.TTF");
-    ListedFace mono = Face("DejaVu Sans Mono", "DejaVu Sans Mono"), serifFace = Face("DejaVu Serif", "DejaVu Serif"),
+    ScriptedFace mono = Face("DejaVu Sans Mono", "DejaVu Sans Mono"), serifFace = Face("DejaVu Serif", "DejaVu Serif"),
                condensed = Face("DejaVu Sans Condensed", "DejaVu Sans Condensed");
     mono.style = serifFace.style = condensed.style = "Book";
-    ListedFace serifBoldFace = Face("DejaVu Serif", "DejaVu Serif Bold", 700);  // registered nowhere
+    ScriptedFace serifBoldFace = Face("DejaVu Serif", "DejaVu Serif Bold", 700);  // registered nowhere
     serifBoldFace.style = "Bold";
     gListed = InTwoCharsets({Face("Gx Alias", "Gx Alias"), Face("DejaVu Sans", "DejaVu Sans Bold", 700), mono,
                              Face("Liberation Sans", "Liberation Sans"), serifFace, condensed, serifBoldFace});

@@ -13,6 +13,8 @@
 #include "catalogue/installed_state.h"
 #include "unit/scripted_refresh.h"
 
+using namespace scripted_refresh;
+
 namespace {
 // The profile as Windows answers it, except for one key whose reading faults.
 DWORD WINAPI ProfileThrowingOnce(LPCSTR section, LPCSTR key, LPCSTR fallback, LPSTR out, DWORD size) {
@@ -27,7 +29,7 @@ TEST_F(Refreshing, ClassifiesByFlagsAndFontTypeInTableOrder) {
       {"GxBoth", 32}, {"GxRaster", 32}, {"GxMM", 18},   {"GxGone", 32},  {"GxPSas18", 18},
       {"GxBold", 32, 700}, {"GxItalic", 32, 400, 1},
   };
-  ListedFace secondCharset = Listed("GxTT", 4, 0x40);
+  ScriptedFace secondCharset = Listed("GxTT", 4, 0x40);
   secondCharset.charset = EASTEUROPE_CHARSET;
   gListed = {Listed("GxTT", 4, 0x40),       secondCharset,
              Listed("GxPS", 2, 0x20020),    Listed("GxOTT", 4, 0x40040),
@@ -88,18 +90,18 @@ TEST_F(Refreshing, EntersTrueTypeAndOpenTypeFacesFromTheirRegisteredFiles) {
   ASSERT_TRUE(WriteBytes(fonts_ + "marlett.ttf", marlett.data(), marlett.size()));
   Register("MarLett Regular (TrueType)", "marlett.ttf");
 
-  ListedFace dejavu = Listed("DejaVu Sans", 4, 0x40);
+  ScriptedFace dejavu = Listed("DejaVu Sans", 4, 0x40);
   dejavu.style = "Book";
-  ListedFace serifFace = Listed("DejaVu Serif", 4, 0x40);
+  ScriptedFace serifFace = Listed("DejaVu Serif", 4, 0x40);
   serifFace.full = "DejaVu Serif Condensed";  // no full-name entry: found by family and style
   serifFace.style = "Book";
-  ListedFace nimbusFace = Listed("Nimbus Sans", 2, 0x20001, 400, 255);
+  ScriptedFace nimbusFace = Listed("Nimbus Sans", 2, 0x20001, 400, 255);
   nimbusFace.full = "NimbusSans-Italic";
   nimbusFace.style = "Italic";
-  ListedFace boldFace = Listed("DejaVu Sans", 4, 0x40040, 700);
+  ScriptedFace boldFace = Listed("DejaVu Sans", 4, 0x40040, 700);
   boldFace.full = "DejaVu Sans Bold";
   boldFace.style = "Bold";
-  ListedFace marlettFace = Listed("MarLett", 4, 0x40);
+  ScriptedFace marlettFace = Listed("MarLett", 4, 0x40);
   gListed = {dejavu, Listed("Liberation Sans", 4, 0x40), serifFace, nimbusFace, boldFace, marlettFace};
   RefreshInstalledState(database_mode::Own);
   EXPECT_EQ(RefreshChangeCount(), 5u);
@@ -306,7 +308,7 @@ TEST_F(RefreshingWithType1Manager, WithoutTheManagerNoType1FaceIsAskedFor) {
 
 TEST_F(Refreshing, EveryRefreshClearsWhatTheSystemNoLongerLists) {
   Hold({{"GxA", 32}, {"GxB", 32}, {"GxC", 66}, {"GxD", 32, 700}});
-  const std::vector<std::vector<ListedFace>> rounds = {
+  const std::vector<std::vector<ScriptedFace>> rounds = {
       {Listed("GxA", 4, 0x40), Listed("GxB", 4, 0x40)},
       {Listed("GxB", 4, 0x40), Listed("GxC", 2, 0x20020)},
       {},

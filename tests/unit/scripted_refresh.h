@@ -23,6 +23,10 @@
 #include "sys/type1_bridge.h"
 #include "unit/held_database.h"
 
+// In a namespace of its own, so that no name here meets one of the library's (the library
+// has a ListedFace of its own: two such types would break the one-definition rule).
+namespace scripted_refresh {
+
 inline const char* const kFontsKey = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
 inline const std::string kDejaVu = WinePath("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
 inline const std::string kDejaVuBold = WinePath("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
@@ -31,7 +35,7 @@ inline const std::string kLiberation = WinePath("/usr/share/fonts/truetype/liber
 inline const std::string kNimbusItalic = WinePath("/usr/share/fonts/opentype/urw-base35/NimbusSans-Italic.otf");
 
 // --- the scripted enumeration ------------------------------------------------------
-struct ListedFace {
+struct ScriptedFace {
   std::string family, full, style;
   LONG weight = 400;
   BYTE italic = 0;
@@ -39,12 +43,12 @@ struct ListedFace {
   DWORD ntmFlags = 0x40;
   BYTE charset = ANSI_CHARSET;
 };
-inline std::vector<ListedFace> gListed;
+inline std::vector<ScriptedFace> gListed;
 inline std::vector<std::string> gInnerAsked;  // "family/charset" of each inner enumeration
 inline int gOuterCalls, gDCsTaken, gDCsReleased;
 inline HDC const kFakeDC = reinterpret_cast<HDC>(0x0DC0);
 
-inline void Visit(const ListedFace& f, FONTENUMPROCA proc, LPARAM value) {
+inline void Visit(const ScriptedFace& f, FONTENUMPROCA proc, LPARAM value) {
   ENUMLOGFONTEXA e = {};
   std::strncpy(e.elfLogFont.lfFaceName, f.family.c_str(), LF_FACESIZE - 1);
   e.elfLogFont.lfWeight = f.weight;
@@ -62,7 +66,7 @@ inline int WINAPI EnumerateScripted(HDC dc, LPLOGFONTA font, FONTENUMPROCA proc,
   if (!font) {  // the families, once per character set
     ++gOuterCalls;
     std::vector<std::string> seen;
-    for (const ListedFace& f : gListed) {
+    for (const ScriptedFace& f : gListed) {
       std::string id = f.family + "/" + std::to_string(f.charset);
       bool known = false;
       for (const std::string& s : seen) known = known || s == id;
@@ -73,7 +77,7 @@ inline int WINAPI EnumerateScripted(HDC dc, LPLOGFONTA font, FONTENUMPROCA proc,
     return 1;
   }
   gInnerAsked.push_back(std::string(font->lfFaceName) + "/" + std::to_string(font->lfCharSet));
-  for (const ListedFace& f : gListed)
+  for (const ScriptedFace& f : gListed)
     if (f.family == font->lfFaceName && f.charset == font->lfCharSet) Visit(f, proc, value);
   return 1;
 }
@@ -180,8 +184,8 @@ class Refreshing : public ::testing::Test {
   SyscallOverride<decltype(Sys.CreateFileA)> open_;
 };
 
-inline ListedFace Listed(const char* family, DWORD type, DWORD ntmFlags, LONG weight = 400, BYTE italic = 0) {
-  ListedFace f;
+inline ScriptedFace Listed(const char* family, DWORD type, DWORD ntmFlags, LONG weight = 400, BYTE italic = 0) {
+  ScriptedFace f;
   f.family = family;
   f.full = family;
   f.style = "Regular";
@@ -191,3 +195,5 @@ inline ListedFace Listed(const char* family, DWORD type, DWORD ntmFlags, LONG we
   f.italic = italic;
   return f;
 }
+
+}  // namespace scripted_refresh

@@ -93,6 +93,7 @@ struct FacesMemory {
   bool looked = false;   // basis holds a look
   bool settled = false;  // no change could hide under basis's stamps
   bool keeping = false;  // the last look succeeded: discoveries may be kept
+  bool lookedThisRefresh = false;  // the current refresh took its look
   HeldKey machineKey, userKey;
 };
 FacesMemory Memory;
@@ -138,6 +139,28 @@ bool Settled(const PlacesLook& look, const FILETIME& now) {
       return false;
   return true;
 }
+
+// The look of this refresh, taken when the first face needs its discovery: a refresh
+// in which the catalogue lacks no face asks nothing of the places.
+void LookAtPlaces() {
+  Memory.lookedThisRefresh = true;
+  bool ok = Guarded(false, [] {
+    PlacesLook look = TakeLook();
+    FILETIME now;
+    Sys.GetSystemTimeAsFileTime(&now);
+    if (Memory.looked && Memory.settled && look == Memory.basis) return true;
+    ++Memory.places;
+    Memory.basis = std::move(look);
+    Memory.looked = true;
+    Memory.settled = Settled(Memory.basis, now);
+    return true;
+  });
+  if (!ok) {
+    ++Memory.places;
+    Memory.looked = false;
+  }
+  Memory.keeping = ok;
+}
 }  // namespace
 
 FaceReport ReportOf(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, DWORD fontType) {
@@ -158,22 +181,7 @@ FaceReport ReportOf(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, DWORD fontTyp
 
 void StartRememberingRefresh(bool recordsAsLeft) {
   if (!recordsAsLeft) ++Memory.records;
-  bool ok = Guarded(false, [] {
-    PlacesLook look = TakeLook();
-    FILETIME now;
-    Sys.GetSystemTimeAsFileTime(&now);
-    if (Memory.looked && Memory.settled && look == Memory.basis) return true;
-    ++Memory.places;
-    Memory.basis = std::move(look);
-    Memory.looked = true;
-    Memory.settled = Settled(Memory.basis, now);
-    return true;
-  });
-  if (!ok) {
-    ++Memory.places;
-    Memory.looked = false;
-  }
-  Memory.keeping = ok;
+  Memory.lookedThisRefresh = false;
 }
 
 void NoteRecordsChangedByRefresh() { ++Memory.records; }
@@ -195,13 +203,14 @@ void RememberRecognition(const FaceReport& face, long record) {
 }
 
 const DiscoveredFile* RememberedDiscovery(const FaceReport& face) {
+  if (!Memory.lookedThisRefresh) LookAtPlaces();
   auto it = Memory.faces.find(face);
   if (it == Memory.faces.end() || it->second.discoveredIn != Memory.places) return nullptr;
   return &it->second.discovery;
 }
 
 void RememberDiscovery(const FaceReport& face, const DiscoveredFile& found) {
-  if (!Memory.keeping) return;
+  if (!Memory.lookedThisRefresh || !Memory.keeping) return;
   // Built whole before it is stored: a shortage on the way leaves no half entry behind.
   Guarded(false, [&] {
     DiscoveredFile copy = found;

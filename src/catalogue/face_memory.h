@@ -11,10 +11,11 @@
 // - the recognition, while the records are as the last complete refresh left them (the
 //   refresh's own listed and installed marks aside) and the refresh has entered nothing;
 // - the discovery (the file it located, or none), while the places it read are as they
-//   were: one look per refresh at the last-write times of the machine's and the user's
-//   Fonts keys, of the profile file (its [fonts] section) and of the Fonts folder (bare
-//   names). Any change, or a look taken too soon after a change for a later one to show
-//   in those times, and every discovery is forgotten. What follows from a located file (a
+//   were: one look per refresh, when the first face needs its discovery, at the last-write
+//   times of the machine's and the user's Fonts keys, of the profile file (its [fonts]
+//   section) and of the Fonts folder (bare names). Any change, or a look taken too soon
+//   after a change for a later one to show in those times, and every discovery is
+//   forgotten. What follows from a located file (a
 //   record of the same path, a refused file, a record entered) is decided again each time
 //   from the records and the refused-file memory.
 #pragma once
@@ -39,8 +40,8 @@ struct DiscoveredFile {
 };
 
 // --- the refresh's steps --------------------------------------------------------------
-// At the start of a refresh, before it clears the listed flags: the look at the places,
-// and whether the records are as the last complete refresh left them.
+// At the start of a refresh, before it clears the listed flags: whether the records are
+// as the last complete refresh left them.
 void StartRememberingRefresh(bool recordsAsLeft);
 // The refresh changed the records (it entered a face): every recognition is forgotten.
 void NoteRecordsChangedByRefresh();
@@ -49,8 +50,9 @@ void NoteRecordsChangedByRefresh();
 // True with *record (kNoRecord: none) when the face's recognition is remembered.
 bool RememberedRecognition(const FaceReport& face, long* record);
 void RememberRecognition(const FaceReport& face, long record);
-// The discovery remembered for the face, or null: the face is then to be discovered.
-// Valid until the next call of these operations.
+// The discovery remembered for the face, or null: the face is then to be discovered. The
+// first call of a refresh takes its look at the places. Valid until the next call of
+// these operations.
 const DiscoveredFile* RememberedDiscovery(const FaceReport& face);
 // Keeps what the discovery of the face found since this refresh's look. Nothing is kept
 // when memory runs short (the face is then discovered again).

@@ -43,10 +43,10 @@ __time64_t __cdecl FixedWriteTime(__time64_t* out) {
 }
 
 // The calls a discovery makes; a replayed face makes none of them.
-const std::initializer_list<Call> kDiscoveryCalls = {Call::RegOpenKeyExA,   Call::RegQueryValueExA,
-                                                     Call::RegQueryInfoKeyA, Call::GetProfileStringA,
-                                                     Call::SearchPathA,     Call::FindFirstFileA,
-                                                     Call::CreateFileA,     Call::LoadStringA};
+const std::initializer_list<Call> kDiscoveryCalls = {
+    Call::RegOpenKeyExA, Call::RegQueryValueExA, Call::RegQueryInfoKeyA, Call::GetProfileStringA,
+    Call::SearchPathA,   Call::FindFirstFileA,   Call::CreateFileA,      Call::GetFileAttributesExA,
+    Call::LoadStringA};
 
 int Lookups(const SyscallWatch& watch) {
   return watch.Count(Call::RegQueryValueExA) + watch.Count(Call::GetProfileStringA);
@@ -165,6 +165,23 @@ TEST_F(RefreshMemory, FacesLeftOutCostNoLookupWhileNothingChanged) {
     EXPECT_EQ(Records()[0].SystemListed, 0);
   }
   EXPECT_FALSE(DatabaseWritten());
+}
+
+// The look serves the faces the catalogue lacks: with none, a refresh asks nothing of the
+// registry, the profile or the files.
+TEST_F(RefreshMemory, ARefreshThatRecognisesEveryFaceAsksNothing) {
+  Register("Gx Any (TrueType)", "ANY.TTF");
+  Hold({{"GxOne", 32}, {"GxTwo", 66}, {"GxThree", 65}});
+  gListed = InTwoCharsets({Face("GxOne", "GxOne"), Face("GxTwo", "GxTwo", 400, 0x20000),
+                           Face("GxThree", "GxThree", 400, 0x40040)});
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    SyscallWatch watch(kDiscoveryCalls);
+    Refresh();
+    EXPECT_EQ(watch.Count(Call::RegOpenKeyExA) + watch.Count(Call::RegQueryInfoKeyA) + Lookups(watch), 0);
+    EXPECT_EQ(watch.Count(Call::GetFileAttributesExA), 0);
+    for (const FontRecord& r : Records()) EXPECT_EQ(r.SystemListed, 1) << r.FamilyName;
+  }
 }
 
 TEST_F(RefreshMemory, EachKindOfChangeMakesALeftOutFaceLookedAtAgain) {

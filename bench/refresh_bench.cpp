@@ -134,14 +134,15 @@ std::string Lower(std::string s) {
 
 // --- why faces are left out, found out here on the machine's own registry -------------
 struct Catalogued {
-  std::string family, file;
+  std::string family, file, metricsFile;  // a PostScript-flavoured face's path is its metrics file
   uint8_t format;
   uint16_t weight;
   uint8_t italic;
 };
 std::vector<Catalogued>* gRecords;
 int32_t GX_API CollectRecord(const FontDescription* d, uint32_t) {
-  gRecords->push_back(Catalogued{d->FamilyName, Lower(d->FontFile), d->FormatCode, d->Weight, d->Italic});
+  gRecords->push_back(
+      Catalogued{d->FamilyName, Lower(d->FontFile), Lower(d->MetricsFile), d->FormatCode, d->Weight, d->Italic});
   return 1;
 }
 
@@ -219,7 +220,7 @@ std::string WhyLeftOut(const Visit& v, const std::vector<Catalogued>& records, c
   }
   if (path.find('\\') == std::string::npos) path = fontsFolder + path;
   for (const Catalogued& r : records)
-    if (r.file == Lower(path)) return "its file is another record's: Installed only";
+    if (r.file == Lower(path) || r.metricsFile == Lower(path)) return "its file is another record's: Installed only";
   std::string lower = Lower(path);
   if (lower.size() > 4 && (lower.substr(lower.size() - 4) == ".ttc" || lower.substr(lower.size() - 4) == ".otc"))
     return "a collection, refused by the reader";

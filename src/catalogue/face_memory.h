@@ -15,9 +15,9 @@
 //   times of the machine's and the user's Fonts keys, of the profile file (its [fonts]
 //   section) and of the Fonts folder (bare names). Any change, or a look taken too soon
 //   after a change for a later one to show in those times, and every discovery is
-//   forgotten. What follows from a located file (a
-//   record of the same path, a refused file, a record entered) is decided again each time
-//   from the records and the refused-file memory.
+//   forgotten. What follows from a located file (a record of the same path, a refused
+//   file, a record entered) is decided again each time from the records and the
+//   refused-file memory.
 #pragma once
 #include <windows.h>
 

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 1; i < image.records.size(); ++i)
     if (CompareRecords(image.records[i - 1], image.records[i]) > 0) __builtin_trap();
   std::vector<uint8_t> written = SerialiseImage(image, 0);
-  PrepareImageForWriteBack(&inOnePass);
+  if (!PrepareImageForWriteBack(&inOnePass)) __builtin_trap();
   if (SerialiseImage(inOnePass, 0) != written) __builtin_trap();
   MemoryBytes again{written.data(), static_cast<uint32_t>(written.size())};
   DatabaseImage reread;

@@ -1,5 +1,3 @@
-#include <cstring>
-
 #include "api/frame.h"
 #include "api/library_state.h"
 #include "db/font_database.h"
@@ -11,7 +9,7 @@ GX_EXPORT gxGetCapabilities(uint32_t* type1ManagerVersion) {
   frame.guard = false;
   frame.checkDatabase = false;
   return RunExport(frame, [&] {
-    if (type1ManagerVersion) *type1ManagerVersion = Type1Manager.Version;
+    if (type1ManagerVersion) *type1ManagerVersion = Type1ManagerVersion();
     return State.DatabaseMode;
   });
 }
@@ -19,10 +17,9 @@ GX_EXPORT gxGetCapabilities(uint32_t* type1ManagerVersion) {
 GX_EXPORT gxDeletePartialDBFont(const char* familyName, uint32_t formatMask, uint32_t weight, uint32_t italic) {
   return RunExport(DatabaseCheck::Run, [&]() -> int32_t {
     if (State.DatabaseMode != database_mode::Own) return result::NoDatabasePath;
-    FontRecord* record = FindFace(familyName, formatMask & 0xFF, weight, italic);
-    if (!record) return result::NoMatch;
-    // A zero FamilyKey hides the record from every lookup; the write-back drops it.
-    std::memset(record, 0, sizeof *record);
+    long record = FindFace(familyName, formatMask & 0xFF, weight, italic);
+    if (record == kNoRecord) return result::NoMatch;
+    DeleteRecord(record);
     return WriteDatabase();
   });
 }

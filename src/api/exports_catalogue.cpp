@@ -47,13 +47,17 @@ bool NameFits(const char* familyName) { return std::strlen(familyName) <= kMaxFa
 GX_EXPORT gxEnumFontFamilies(const char* familyName, int32_t level, uint32_t formatMask, EnumCallback callback,
                              uint32_t value) {
   return RunExport(DatabaseCheck::Run, [&] {
-    return EnumerateFamilies(familyName, level, formatMask, callback, value, RefreshCatalogue);
+    // One family is looked at live; the list of every family comes after a refresh.
+    if (!familyName) RefreshCatalogue();
+    return EnumerateFamilies(familyName, level, formatMask, callback, value);
   });
 }
 
 GX_EXPORT gxEnumFonts(int32_t level, uint32_t formatMask, EnumCallback callback, uint32_t value) {
-  return RunExport(DatabaseCheck::Run,
-                   [&] { return EnumerateFaces(level, formatMask, callback, value, RefreshCatalogue); });
+  return RunExport(DatabaseCheck::Run, [&] {
+    RefreshCatalogue();
+    return EnumerateFaces(level, formatMask, callback, value);
+  });
 }
 
 GX_EXPORT gxGetFont(int32_t direction, int32_t level, FontDescription* description) {
@@ -63,7 +67,8 @@ GX_EXPORT gxGetFont(int32_t direction, int32_t level, FontDescription* descripti
   return RunExport(frame, [&]() -> int32_t {
     int32_t code = ThrottledDatabaseCheck(direction);
     if (code != result::Ok) return code;
-    return StepCursor(direction, level, description, RefreshCatalogue);
+    if (description && direction == cursor_direction::First) RefreshCatalogue();
+    return StepCursor(direction, level, description);
   });
 }
 

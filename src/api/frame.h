@@ -30,7 +30,7 @@ int32_t RunExport(ExportFrame frame, Body&& body) {
     return body();
   };
   if (!frame.guard) return steps();
-  return Guarded<int32_t>(frame.faultResult, steps);
+  return FaultGuard<int32_t>(frame.faultResult, steps);
 }
 
 // The common case: guarded, a fault answers -1, the database check as asked.

@@ -9,8 +9,8 @@
 #include "db/font_database.h"
 #include "db/write_back.h"
 #include "resources/string_ids.h"
-#include "query/describe.h"
 #include "sys/files.h"
+#include "sys/listed_faces.h"
 #include "sys/module.h"
 #include "sys/registry.h"
 #include "sys/system_fonts.h"
@@ -41,38 +41,19 @@ void DetectSharedDatabase() {
     State.DatabaseMode = database_mode::Shared;
 }
 
-void LearnType1Manager() {
-  if (AtmProperlyLoaded() == 0) return;  // the manager says it does not work
-  uint32_t word = static_cast<uint32_t>(AtmGetVersion()) & 0xFFFF;
-  Type1Manager.Version = (word & 0xFF) * 256 + (word >> 8);
-  Type1Manager.Present = Type1Manager.Version >= 768;
-  if (Type1Manager.Present) AtmKeepLoaded();
-}
-
-void SetUpPaths(const std::string& windows) {
-  FontPlaces.FontsFolder = windows;
-  if (FontPlaces.FontsFolder.empty() || FontPlaces.FontsFolder.back() != '\\') FontPlaces.FontsFolder += '\\';
-  FontPlaces.FontsFolder += "Fonts\\";
-  char key[kMaxPath] = {0};
-  LoadLibraryString(IDS_FONTS_KEY, key, sizeof key);
-  FontPlaces.FontsRegistryKey = key;
-}
-
 void SetUpSharedDatabase() {
   char folder[kMaxPath] = {0};
   ReadSystemSetting("DataPath", folder);
-  Database.DatabasePath = std::string(folder) + kSharedDatabaseName;
-  Database.DatabasePathSet = true;
+  SetDatabasePath((std::string(folder) + kSharedDatabaseName).c_str());
   // On failure the path stays, so a later check loads the file once it is readable.
   if (!EnsureLoaded()) State.DatabaseMode = database_mode::None;
 }
 
 void SetUpOwnDatabase(const std::string& windows) {
-  Database.DatabasePath = windows + kOwnDatabaseName;
-  Database.DatabasePathSet = true;
+  SetDatabasePath((windows + kOwnDatabaseName).c_str());
   if (CreateEmptyDatabase() != result::Ok || CheckDatabase() != result::Ok) {
     State.DatabaseMode = database_mode::None;
-    Database.DatabasePath.clear();
+    ClearDatabasePath();
     return;
   }
   RefreshInstalledState(database_mode::Own);
@@ -91,11 +72,11 @@ bool InitialiseLibrary() {
   if (State.Initialised) return true;
   State.Initialised = true;  // set first: the initialisation runs once, whatever happens
   State.DatabaseMode = database_mode::None;
-  bool ok = Guarded(false, [] {
+  bool ok = FaultGuard(false, [] {
     DetectSharedDatabase();
     LearnType1Manager();
     std::string windows = WindowsDirectory();
-    SetUpPaths(windows);
+    LearnFontPlaces(windows);
     if (State.DatabaseMode == database_mode::Shared)
       SetUpSharedDatabase();
     else
@@ -107,13 +88,13 @@ bool InitialiseLibrary() {
 }
 
 void DetachLibrary() {
-  Guarded(false, [] {
+  FaultGuard(false, [] {
     FreeDatabase();
-    Database.DatabasePath.clear();
-    FontPlaces = SystemFontPlaces();
-    ReleaseQueryResources();
+    ClearDatabasePath();
+    ForgetFontPlaces();
+    ReleaseListedFaceResources();
     ReleaseCatalogueResources();
-    if (Type1Manager.Present) AtmFinish();
+    if (Type1ManagerPresent()) AtmFinish();
     return true;
   });
 }

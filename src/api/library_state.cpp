@@ -2,7 +2,9 @@
 
 #include "catalogue/installed_state.h"
 #include "db/font_database.h"
-#include "query/describe.h"
+#include "db/write_back.h"
+#include "install/process_fonts.h"
+#include "sys/listed_faces.h"
 #include "sys/system_fonts.h"
 #include "sys/type1_bridge.h"
 
@@ -11,8 +13,10 @@ LibraryState State;
 void ResetLibraryState() {
   State = LibraryState();
   ResetDatabase();
-  FontPlaces = SystemFontPlaces();
-  Type1Manager = Type1ManagerState();
-  ReleaseQueryResources();
+  ForgetOwnedTemporary();
+  ForgetFontPlaces();
+  ForgetType1Manager();
+  ReleaseListedFaceResources();
   ReleaseCatalogueResources();
+  ForgetProcessFonts();
 }

@@ -1,20 +1,26 @@
-// The one internal failure signal and the guard that turns faults into result codes.
+// The two guards that turn faults into result codes. Running out of memory (std::bad_alloc)
+// is the one failure that inner steps raise instead of answering a code; everything else
+// is a result code.
 #pragma once
-#include <cstdint>
-#include <exception>
+#include <new>
 #include <utility>
 
-// Raised by inner steps for short reads and other failures they do not handle themselves.
-struct InternalFailure : std::exception {
-  const char* what() const noexcept override { return "internal failure"; }
-};
-
-[[noreturn]] inline void RaiseFailure() { throw InternalFailure(); }
-
-// Runs body; any exception (the internal failure, bad_alloc, anything else) becomes faultValue.
-// Nothing is rolled back.
+// An inner operation that answers a fault code of its own: running out of memory inside
+// body becomes faultValue. Nothing is rolled back. Any other exception is a programming
+// error and goes on to the nearest fault guard.
 template <typename R, typename Body>
-R Guarded(R faultValue, Body&& body) noexcept {
+R Guarded(R faultValue, Body&& body) {
+  try {
+    return std::forward<Body>(body)();
+  } catch (const std::bad_alloc&) {
+    return faultValue;
+  }
+}
+
+// Where nothing may pass: the export frame, each face of a refresh, each path of a list,
+// and every callback that the system or the caller runs. Any exception becomes faultValue.
+template <typename R, typename Body>
+R FaultGuard(R faultValue, Body&& body) noexcept {
   try {
     return std::forward<Body>(body)();
   } catch (...) {

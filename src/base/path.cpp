@@ -70,3 +70,10 @@ long FindTextNoCase(const char* text, const char* needle) {
   }
   return n == 0 ? 0 : -1;
 }
+
+void AddTrailingBackslash(char* path) {
+  size_t n = strnlen(path, kMaxPath);
+  if (n == 0 || n >= kMaxPath - 1 || path[n - 1] == '\\') return;
+  path[n] = '\\';
+  path[n + 1] = 0;
+}

@@ -24,3 +24,7 @@ bool HasExtension(const char* path, const char* ext);
 
 // Position of the first occurrence of needle in text, ASCII letter case ignored; -1 when none.
 long FindTextNoCase(const char* text, const char* needle);
+
+// Appends a backslash to a non-empty path (a kMaxPath buffer) that does not end in one,
+// when the backslash and the NUL still fit the buffer.
+void AddTrailingBackslash(char* path);

@@ -5,19 +5,19 @@
 
 #include "base/path.h"
 #include "base/text.h"
-#include "catalogue/installed_state.h"
+#include "base/weight.h"
+#include "catalogue/refresh_state.h"
 #include "catalogue/refused_files.h"
 #include "db/enter_record.h"
 #include "db/font_database.h"
-#include "db/indexed_lookups.h"
 #include "fontfile/installed_files.h"
+#include "fontfile/sfnt_reader.h"
 #include "fontfile/truetype_file.h"
 #include "fontfile/type1_file.h"
 #include "sys/syscalls.h"
 #include "sys/type1_bridge.h"
 
 namespace {
-constexpr unsigned kBoldAbove = 550;
 
 
 // Reads the face's files unless they were refused before and have not changed since;
@@ -34,12 +34,11 @@ bool ReadUnlessRefused(FontFileRecord* record, Read&& read) {
   return false;
 }
 
-// Marks and counts the record that entering stored.
+// Marks and counts the record that entering stored (entering cleared its Discarded bit).
 void CountEntered(const FontFileRecord& entered) {
-  FontRecord* stored = IndexedRecordAt(entered.Record.RecordIndex);
-  if (!stored) return;
+  long stored = entered.Record.RecordIndex;
+  if (!RecordAt(stored)) return;
   MarkListedFace(stored);
-  stored->Flags &= uint8_t(~record_flags::Discarded);
   ++Refresh.ChangeCount;
 }
 
@@ -48,7 +47,8 @@ bool RegisteredFile(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, char* path) {
   const std::string full = FieldText(face->elfFullName), family = FieldText(face->elfLogFont.lfFaceName),
                     style = FieldText(face->elfStyle);
   uint32_t size = kMaxPath;
-  if (FindFontsEntry(full.c_str(), family.c_str(), style.c_str(), path, &size, ntmFlags)) return true;
+  FontsEntryKind kind = (ntmFlags & NTM_PS_OPENTYPE) ? FontsEntryKind::OpenType : FontsEntryKind::TrueType;
+  if (FindFontsEntry(full.c_str(), family.c_str(), style.c_str(), path, &size, kind)) return true;
   const std::string key = full + " (TrueType)";
   path[0] = 0;
   Sys.GetProfileStringA("fonts", key.c_str(), "", path, kMaxPath);
@@ -67,7 +67,7 @@ void EnterType1Face(const ENUMLOGFONTEXA* face) {
 
   AtmFaceQuery query = {};
   std::memcpy(query.FaceName, r.FamilyName, sizeof query.FaceName);
-  if (r.Weight > kBoldAbove) query.Style |= atm_flags::Bold;
+  if (IsBoldWhenEntered(r.Weight)) query.Style |= atm_flags::Bold;
   if (r.Italic) query.Style |= atm_flags::Italic;
   AtmPathAnswer answer = {};
   if (AtmGetFontPaths(&query, &answer) != 0) return;
@@ -105,11 +105,13 @@ void EnterTrueTypeFace(const ENUMLOGFONTEXA* face, uint32_t ntmFlags) {
   // A stub is known by its extension: a folder whose name holds ".fot" is no stub.
   if (HasExtension(path, ".FOT") && !FollowFotStub(path)) return;
   if (!ResolveBareFileName(path)) return;
-  if (ContainsText(path, "MARLETT.TTF") >= 0) return;  // the system's own symbol font
+  if (IsMarlettFile(path)) return;
 
-  // The same file registered under another name: only its installed state changes.
-  if (FontRecord* known = IndexedFindByFilePath(FamilyKey(path))) {
-    known->Installed = 1;
+  // The same file registered under another name: only its installed state changes, in
+  // every database mode.
+  long known = FindRecordByFilePath(FamilyKey(path));
+  if (known != kNoRecord) {
+    MarkRecordInstalled(known);
     NoteListedRecord(known);
     return;
   }

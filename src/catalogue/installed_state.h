@@ -5,16 +5,6 @@
 
 #include <cstdint>
 
-#include "da3zor.h"
-
-// The working set of one refresh, owned by the catalogue.
-struct RefreshWorkingSet {
-  uint32_t ChangeCount = 0;     // records entered during the refresh
-  int32_t DatabaseMode = 0;     // whose installed flags the records carry
-  HDC EnumerationDC = nullptr;  // the screen's DC while the faces are enumerated
-};
-extern RefreshWorkingSet Refresh;
-
 // databaseMode tells whose installed flags the records carry (the main application's
 // in the shared mode). Faults end the refresh silently.
 void RefreshInstalledState(int32_t databaseMode);
@@ -24,9 +14,8 @@ void RefreshInstalledState(int32_t databaseMode);
 int CALLBACK ClassifyEnumeratedFace(const LOGFONTA* font, const TEXTMETRICA* metrics, DWORD fontType,
                                     LPARAM value);
 
-// A face Windows lists and the database holds: SystemListed, and Installed outside the
-// shared mode.
-void MarkListedFace(FontRecord* record);
+// Records entered during the current or last refresh.
+uint32_t RefreshChangeCount();
 
-// Forgets what the process learned about refused font files (process detach, tests).
+// Forgets what the process learned during refreshes (process detach, tests).
 void ReleaseCatalogueResources();

@@ -354,11 +354,11 @@ void SortCompacted(std::vector<SortKey>* keys, RecordArray* records) {
 }
 }  // namespace
 
-void PrepareImageForWriteBack(DatabaseImage* image) {
+bool PrepareImageForWriteBack(DatabaseImage* image) {
   // Memory taken fresh is costly to touch, so none is taken for the common case.
   const WriteBackPlan plan = PlanWriteBack(*image);
   uint64_t total = uint64_t(kHeaderSize) + uint64_t(plan.kept) * kRecordSize + plan.strings.size;
-  if (total > 0x7FFFFFFFu) throw std::bad_alloc();  // no file of 2 GB or more is written
+  if (total > kLargestDatabaseFile) return false;
 
   // Every allocation comes before the image changes: running out of memory leaves it as it was.
   std::vector<SortKey> keys;
@@ -368,6 +368,7 @@ void PrepareImageForWriteBack(DatabaseImage* image) {
 
   CloseUpRecords(plan, &rebuilt, image);
   if (!plan.sorted) SortCompacted(&keys, &image->records);
+  return true;
 }
 
 void StoreImageHeader(const DatabaseImage& image, uint32_t writeTime, uint8_t* out) {

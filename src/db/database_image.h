@@ -13,6 +13,7 @@
 constexpr uint32_t kFormatVersion = 0x20000;
 constexpr uint32_t kHeaderSize = 24;
 constexpr uint32_t kRecordSize = 98;
+constexpr uint32_t kLargestDatabaseFile = 0x7FFFFFFF;  // offsets and sizes must stay below 2 GB
 
 // The blocks grow without being zeroed first: a load reads every byte straight into them.
 using RecordArray = std::vector<FontRecord, NoInitAllocator<FontRecord>>;
@@ -43,8 +44,9 @@ void SortImage(DatabaseImage* image);  // sorts and renumbers
 // The write-back's preparation: compacts, sorts and renumbers the image in place exactly
 // as CompactImage then SortImage do (records that compare equal keep their order). Its file
 // is then the header (StoreImageHeader), the records and the strings as they lie. Every
-// allocation comes first: std::bad_alloc leaves the image untouched.
-void PrepareImageForWriteBack(DatabaseImage* image);
+// allocation comes first: std::bad_alloc leaves the image untouched. False, with the image
+// untouched, when its file would be larger than kLargestDatabaseFile.
+bool PrepareImageForWriteBack(DatabaseImage* image);
 // The 24 header bytes of the image's file.
 void StoreImageHeader(const DatabaseImage& image, uint32_t writeTime, uint8_t* out);
 

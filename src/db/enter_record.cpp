@@ -7,8 +7,8 @@
 #include "base/fault.h"
 #include "base/path.h"
 #include "base/text.h"
+#include "db/database_state.h"
 #include "db/font_database.h"
-#include "db/indexed_lookups.h"
 #include "sys/files.h"
 
 namespace {
@@ -107,11 +107,12 @@ int32_t StoreAppended(FontFileRecord* record) {
     return result::NoDatabaseMemory;
   }
   Database.Modified = true;
-  NoteAppendedRecords();
+  NoteRecordsAppended();
   return result::Ok;
 }
 
-int32_t StoreUpdated(FontFileRecord* record, FontRecord* existing) {
+int32_t StoreUpdated(FontFileRecord* record, long position) {
+  FontRecord* existing = &Records()[size_t(position)];
   const std::string names = NamesOf(*record), path = PathOf(*record);
   if (!Storable(names, path)) return result::NoRecord;
   long offset = AppendStrings(names, path);
@@ -121,7 +122,7 @@ int32_t StoreUpdated(FontFileRecord* record, FontRecord* existing) {
   r.RecordIndex = existing->RecordIndex;
   *existing = r;
   Database.Modified = true;
-  NoteChangedRecord(size_t(existing - Records().data()));
+  NoteRecordChanged(size_t(position));
   return result::Ok;
 }
 }  // namespace
@@ -166,9 +167,10 @@ int32_t AppendRecord(FontFileRecord* record) {
   return Guarded<int32_t>(result::Fault, [&] { return StoreAppended(record); });
 }
 
-int32_t UpdateRecord(FontFileRecord* record, FontRecord* existing) {
-  if (!record || !existing || record->Record.FamilyKey == 0) return result::NoRecord;
-  return Guarded<int32_t>(result::Fault, [&] { return StoreUpdated(record, existing); });
+int32_t UpdateRecord(FontFileRecord* record, long position) {
+  if (!record || position < 0 || size_t(position) >= Records().size() || record->Record.FamilyKey == 0)
+    return result::NoRecord;
+  return Guarded<int32_t>(result::Fault, [&] { return StoreUpdated(record, position); });
 }
 
 int32_t EnterFontRecord(FontFileRecord* record) {
@@ -192,7 +194,7 @@ int32_t EnterFontRecord(FontFileRecord* record) {
     r.FamilyKey = FamilyKey(family);
     r.FullNameKey = FamilyKey(record->FullName);
     r.Flags &= uint8_t(~(record_flags::Discarded | record_flags::Hidden));
-    FontRecord* existing = IndexedFindByFullName(r.FullNameKey, r.FormatCode);
-    return existing ? UpdateRecord(record, existing) : AppendRecord(record);
+    long existing = FindRecordByFullName(r.FullNameKey, r.FormatCode);
+    return existing != kNoRecord ? UpdateRecord(record, existing) : AppendRecord(record);
   });
 }

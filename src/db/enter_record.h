@@ -21,8 +21,8 @@ int32_t EnterFontRecord(FontFileRecord* record);
 
 // Stores record as a new last record: 0, -7, -10 or -1.
 int32_t AppendRecord(FontFileRecord* record);
-// Stores record over existing: 0, -7, -10 or -1.
-int32_t UpdateRecord(FontFileRecord* record, FontRecord* existing);
+// Stores record over the record at position: 0, -7, -10 or -1.
+int32_t UpdateRecord(FontFileRecord* record, long position);
 
 // Appends text and its NUL to the string block: its offset, or -1 when the block
 // cannot grow (the block is then unchanged).

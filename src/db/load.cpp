@@ -5,18 +5,36 @@
 #include "base/fault.h"
 #include "da3zor.h"
 #include "db/database_image.h"
+#include "db/database_state.h"
 #include "db/font_database.h"
-#include "db/indexed_lookups.h"
 #include "db/write_back.h"
 #include "sys/files.h"
 
 FontDatabase Database;
 
-void ResetDatabase() { Database = FontDatabase(); }
+void ResetDatabase() {
+  // The version goes on counting: whoever remembered one must see the change.
+  uint32_t version = Database.RecordsVersion;
+  Database = FontDatabase();
+  Database.RecordsVersion = version + 1;
+}
+
+void SetDatabasePath(const char* path) {
+  Database.DatabasePath = path;
+  Database.DatabasePathSet = true;
+}
+
+void ClearDatabasePath() { Database.DatabasePath.clear(); }
+
+bool DatabaseHeld() { return Database.present; }
+bool DatabaseModified() { return Database.Modified; }
+FILETIME DatabaseLoadTime() { return Database.LoadTimeStamp; }
+const DatabaseImage& HeldImage() { return Database.image; }
 
 namespace {
 void DropImage() {
-  ForgetRecordIndex();
+  NoteRecordsReplaced();
+  Database.index = RecordIndex();
   RecordArray().swap(Database.image.records);
   StringBlock().swap(Database.image.strings);
   Database.present = false;
@@ -25,7 +43,7 @@ void DropImage() {
 // Empties the image for a reload that reads into the memory it held: memory taken
 // fresh is costly to touch, and a reload is usually of a file of about the same size.
 void EmptyImageForReload() {
-  ForgetRecordIndex();
+  NoteRecordsReplaced();
   Database.image.records.clear();
   Database.image.strings.clear();
   Database.present = false;

@@ -1,28 +1,26 @@
-// Family keys, format masks and the lookups over the in-memory record array.
+// Family keys, format masks, reading records and the lookups over the record array.
+// Every lookup goes through the key index, which answers the first match in array
+// order at the cost of the records that share the key.
 #include <cstring>
 #include <string>
 
 #include "base/fault.h"
 #include "base/path.h"
 #include "db/database_image.h"
+#include "db/database_state.h"
 #include "db/font_database.h"
-#include "db/indexed_lookups.h"
 #include "sys/files.h"
 
 namespace {
-RecordArray& Records() {
-  NoteRecordsHandedOut();  // callers may change what they are handed: the refresh then looks at every record
-  return Database.image.records;
-}
+RecordArray& Records() { return Database.image.records; }
 
 // Lookups never answer with a deleted record or one the main application hid.
 bool Findable(const FontRecord& r) { return r.FamilyKey != 0 && !(r.Flags & record_flags::Hidden); }
 
-template <typename Match>
-FontRecord* FirstRecord(Match&& match) {
-  for (FontRecord& r : Records())
-    if (Findable(r) && match(r)) return &r;
-  return nullptr;
+template <typename Test>
+long FirstIndexedRecord(IndexedKey kind, uint32_t key, Test&& test) {
+  const RecordArray& records = Records();
+  return FirstIndexed(CurrentIndex(), kind, key, [&](size_t p) { return test(records[p]); });
 }
 
 // Copies a string of the block into out (outSize bytes), stopping at its NUL.
@@ -35,18 +33,18 @@ void CopyView(char* out, size_t outSize, StringView view) {
 
 // The outline file of a Type 1 face whose outline lies in the parent folder of the
 // metrics file's folder: drive + folder + "..\", normalised, then name and extension.
-void MoveToParentFolder(char* path) {
+bool MoveToParentFolder(char* path) {
   PathParts parts;
-  if (!SplitPath(path, &parts)) RaiseFailure();
   char parent[kMaxPath];
-  if (!JoinPath(parent, parts.drive, parts.folder, "..\\")) RaiseFailure();
+  if (!SplitPath(path, &parts) || !JoinPath(parent, parts.drive, parts.folder, "..\\")) return false;
   char full[kMaxPath] = {0};
   DWORD n = Sys.GetFullPathNameA(parent, sizeof full, full, nullptr);
-  if (n == 0 || n >= sizeof full) RaiseFailure();
+  if (n == 0 || n >= sizeof full) return false;
   AddTrailingBackslash(full);
   char joined[kMaxPath];
-  if (!JoinPath(joined, full, parts.name, parts.extension)) RaiseFailure();
+  if (!JoinPath(joined, full, parts.name, parts.extension)) return false;
   std::memcpy(path, joined, kMaxPath);
+  return true;
 }
 
 // Replaces everything from dot (a position inside path) with extension.
@@ -75,6 +73,68 @@ bool SplitNames(const char* names, char* fullName, char* styleName) {
   styleName[n1] = 0;
   return true;
 }
+
+// The paths of record into the outputs that are given; false when one cannot be made.
+bool DerivePaths(const FontRecord& record, char* filePath, char* outlinePath, char* multipleMasterPath) {
+  char work[kMaxPath] = {0};
+  CopyView(work, sizeof work, RecordPath(Database.image, record));
+  if (filePath) std::memcpy(filePath, work, kMaxPath);
+  if (record.FormatCode == format_code::TrueType) return true;
+  char* dot = std::strrchr(work, '.');
+  if (!dot) return true;
+  if (record.FormatCode == format_code::Type1MultipleMaster && multipleMasterPath)
+    ReplaceExtension(work, dot, ".mmm", multipleMasterPath);
+  if (outlinePath) {
+    char outline[kMaxPath];
+    ReplaceExtension(work, dot, record.FormatCode == format_code::Type1Pss ? ".PSS" : ".PFB", outline);
+    if ((record.Flags & record_flags::OutlineInParentFolder) && !MoveToParentFolder(outline)) return false;
+    std::memcpy(outlinePath, outline, kMaxPath);
+  }
+  return true;
+}
+
+// Fills out from record; false when its names or paths cannot be made.
+bool Expand(long position, const FontRecord& record, FontFileRecord* out) {
+  out->Record = record;
+  char names[kMaxPath] = {0};
+  CopyView(names, sizeof names, RecordNames(Database.image, record));
+  if (record.FormatCode == format_code::TrueType) {
+    if (!SplitNames(names, out->FullName, out->StyleName)) return false;
+  } else {
+    CopyText(out->FullName, names, sizeof out->FullName - 1);
+  }
+  return RecordPaths(position, out->FilePath, out->OutlinePath, out->MultipleMasterPath) != nullptr;
+}
+
+// The masks tried for a request's FormatCode: first, then fallback (0: none); false for a
+// code that names no group.
+bool RequestMasks(uint8_t code, uint32_t* first, uint32_t* fallback) {
+  *fallback = 0;
+  switch (code) {
+    case format_code::Type1Group:
+    case format_code::Type1:
+    case format_code::Type1MultipleMaster:
+    case format_code::Type1Pss:
+    case format_code::TrueType:
+    case format_code::OpenTypeGroup:
+    case format_code::OpenTypeTT:
+    case format_code::OpenTypePS:
+    case format_code::Any: *first = code; return true;
+    case format_code::TrueTypeElseType1:
+      *first = format_code::TrueTypeGroup;
+      *fallback = format_code::Type1Group;
+      return true;
+    case format_code::Type1ElseTrueType:
+      *first = format_code::Type1Group;
+      *fallback = format_code::TrueTypeGroup;
+      return true;
+    case format_code::OpenTypeElseTrueType:
+      *first = format_code::OpenTypeGroup;
+      *fallback = format_code::TrueTypeGroup;
+      return true;
+    default: return false;
+  }
+}
 }  // namespace
 
 uint32_t FamilyKey(const char* text) { return ComputeFamilyKey(text, SystemCodec()); }
@@ -88,126 +148,67 @@ long ContainsText(const char* text, const char* pattern) {
   return at == std::string::npos ? -1 : long(at);
 }
 
-FontRecord* RecordAt(long index) {
-  if (index < 0 || size_t(index) >= Records().size()) return nullptr;
-  return &Records()[size_t(index)];
+size_t RecordCount() { return Records().size(); }
+
+const FontRecord* RecordAt(long position) {
+  if (position < 0 || size_t(position) >= Records().size()) return nullptr;
+  return &Records()[size_t(position)];
 }
 
-RecordSpan RecordRange() {
-  if (Records().empty()) return RecordSpan{nullptr, nullptr};
-  return RecordSpan{&Records().front(), &Records().back()};
-}
-
-FontRecord* FindRecordByKey(uint32_t key, uint32_t formatMask) {
-  return FirstRecord([&](const FontRecord& r) { return r.FamilyKey == key && FormatMatches(r.FormatCode, formatMask); });
-}
-
-FontRecord* FindFace(const char* familyName, uint32_t formatMask, uint32_t weight, uint32_t italic) {
-  if (!familyName || strnlen(familyName, 33) > 32) return nullptr;
-  uint32_t key = FamilyKey(familyName);
-  uint8_t wantItalic = (italic & 0xFF) ? 1 : 0;
-  return FirstRecord([&](const FontRecord& r) {
-    return r.FamilyKey == key && FormatMatches(r.FormatCode, formatMask) && uint32_t(r.Weight) == weight &&
-           r.Italic == wantItalic;
+long FindRecordByKey(uint32_t key, uint32_t formatMask) {
+  return FirstIndexedRecord(IndexedKey::Family, key, [&](const FontRecord& r) {
+    return Findable(r) && r.FamilyKey == key && FormatMatches(r.FormatCode, formatMask);
   });
 }
 
-FontRecord* FindRecordByFullName(uint32_t fullNameKey, uint8_t formatCode) {
-  return FirstRecord([&](const FontRecord& r) { return r.FullNameKey == fullNameKey && r.FormatCode == formatCode; });
+long FindFace(const char* familyName, uint32_t formatMask, uint32_t weight, uint32_t italic) {
+  if (!familyName || strnlen(familyName, 33) > 32) return kNoRecord;
+  uint32_t key = FamilyKey(familyName);
+  uint8_t wantItalic = (italic & 0xFF) ? 1 : 0;
+  return FirstIndexedRecord(IndexedKey::Family, key, [&](const FontRecord& r) {
+    return Findable(r) && r.FamilyKey == key && FormatMatches(r.FormatCode, formatMask) &&
+           uint32_t(r.Weight) == weight && r.Italic == wantItalic;
+  });
 }
 
-FontRecord* FindRecordForRequest(const FontRequest& request) {
-  return Guarded<FontRecord*>(nullptr, [&]() -> FontRecord* {
+long FindRecordByFullName(uint32_t fullNameKey, uint8_t formatCode) {
+  return FirstIndexedRecord(IndexedKey::FullName, fullNameKey, [&](const FontRecord& r) {
+    return Findable(r) && r.FullNameKey == fullNameKey && r.FormatCode == formatCode;
+  });
+}
+
+long FindRecordByFilePath(uint32_t filePathKey) {
+  return FirstIndexedRecord(IndexedKey::FilePath, filePathKey,
+                            [&](const FontRecord& r) { return r.FamilyKey != 0 && r.FilePathKey == filePathKey; });
+}
+
+long FindRecordForRequest(const FontRequest& request) {
+  return Guarded<long>(kNoRecord, [&]() -> long {
+    uint32_t first = 0, fallback = 0;
+    if (!RequestMasks(request.FormatCode, &first, &fallback)) return kNoRecord;
     char name[sizeof request.FamilyName + 1];
     CopyText(name, request.FamilyName, FieldLength(request.FamilyName, sizeof request.FamilyName));
     uint32_t key = FamilyKey(name);
-    uint32_t first = 0, fallback = 0;
-    switch (request.FormatCode) {
-      case format_code::Type1Group:
-      case format_code::Type1:
-      case format_code::Type1MultipleMaster:
-      case format_code::Type1Pss:
-      case format_code::TrueType:
-      case format_code::OpenTypeGroup:
-      case format_code::OpenTypeTT:
-      case format_code::OpenTypePS:
-      case format_code::Any:
-        first = request.FormatCode;
-        break;
-      case format_code::TrueTypeElseType1:
-        first = format_code::TrueTypeGroup;
-        fallback = format_code::Type1Group;
-        break;
-      case format_code::Type1ElseTrueType:
-        first = format_code::Type1Group;
-        fallback = format_code::TrueTypeGroup;
-        break;
-      case format_code::OpenTypeElseTrueType:
-        first = format_code::OpenTypeGroup;
-        fallback = format_code::TrueTypeGroup;
-        break;
-      default: return nullptr;
-    }
-    FontRecord* found = FindRecordByKey(key, first);
-    if (!found && fallback) found = FindRecordByKey(key, fallback);
+    long found = FindRecordByKey(key, first);
+    if (found == kNoRecord && fallback) found = FindRecordByKey(key, fallback);
     return found;
   });
 }
 
-FontRecord* ExpandRecord(long index, FontFileRecord* out) {
+const FontRecord* ExpandRecord(long position, FontFileRecord* out) {
   if (!out) return nullptr;
   std::memset(out, 0, sizeof *out);
-  FontRecord* record = RecordAt(index);
+  const FontRecord* record = RecordAt(position);
   if (!record) return nullptr;
-  FontRecord* done = Guarded<FontRecord*>(nullptr, [&]() -> FontRecord* {
-    out->Record = *record;
-    char names[kMaxPath] = {0};
-    CopyView(names, sizeof names, RecordNames(Database.image, *record));
-    if (record->FormatCode == format_code::TrueType) {
-      if (!SplitNames(names, out->FullName, out->StyleName)) return nullptr;
-    } else {
-      CopyText(out->FullName, names, sizeof out->FullName - 1);
-    }
-    return RecordPaths(index, out->FilePath, out->OutlinePath, out->MultipleMasterPath);
-  });
-  if (!done) std::memset(out, 0, sizeof *out);
-  return done;
+  if (!Expand(position, *record, out)) {
+    std::memset(out, 0, sizeof *out);
+    return nullptr;
+  }
+  return record;
 }
 
-FontRecord* RecordPaths(long index, char* filePath, char* outlinePath, char* multipleMasterPath) {
-  FontRecord* record = RecordAt(index);
+const FontRecord* RecordPaths(long position, char* filePath, char* outlinePath, char* multipleMasterPath) {
+  const FontRecord* record = RecordAt(position);
   if (!record || record->FamilyKey == 0) return nullptr;
-  return Guarded<FontRecord*>(nullptr, [&]() -> FontRecord* {
-    char work[kMaxPath] = {0};
-    CopyView(work, sizeof work, RecordPath(Database.image, *record));
-    if (filePath) std::memcpy(filePath, work, kMaxPath);
-    if (record->FormatCode == format_code::TrueType) return record;
-    char* dot = std::strrchr(work, '.');
-    if (!dot) return record;
-    if (record->FormatCode == format_code::Type1MultipleMaster && multipleMasterPath)
-      ReplaceExtension(work, dot, ".mmm", multipleMasterPath);
-    if (outlinePath) {
-      char outline[kMaxPath];
-      ReplaceExtension(work, dot, record->FormatCode == format_code::Type1Pss ? ".PSS" : ".PFB", outline);
-      if (record->Flags & record_flags::OutlineInParentFolder) MoveToParentFolder(outline);
-      std::memcpy(outlinePath, outline, kMaxPath);
-    }
-    return record;
-  });
-}
-
-void ClearSystemListed() {
-  for (FontRecord& r : Records()) r.SystemListed = 0;
-}
-
-void ClearInstalled() {
-  for (FontRecord& r : Records()) r.Installed = 0;
-}
-
-void AddTrailingBackslash(char* path) {
-  size_t n = strnlen(path, kMaxPath);
-  // The backslash and the NUL must still fit a path buffer.
-  if (n == 0 || n >= kMaxPath - 1 || path[n - 1] == '\\') return;
-  path[n] = '\\';
-  path[n + 1] = 0;
+  return DerivePaths(*record, filePath, outlinePath, multipleMasterPath) ? record : nullptr;
 }

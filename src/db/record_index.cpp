@@ -56,13 +56,3 @@ void ExtendRecordIndex(RecordIndex* index, const RecordArray& records) {
   }
   for (size_t i = index->keys.size(); i < records.size(); ++i) Append(index, records[i]);
 }
-
-bool RecordIndexMatches(const RecordIndex& index, const RecordArray& records) {
-  if (!index.built || index.keys.size() != records.size()) return false;
-  for (size_t i = 0; i < records.size(); ++i) {
-    const RecordKeys& k = index.keys[i];
-    const FontRecord& r = records[i];
-    if (k.family != r.FamilyKey || k.fullName != r.FullNameKey || k.filePath != r.FilePathKey) return false;
-  }
-  return true;
-}

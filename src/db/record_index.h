@@ -34,8 +34,6 @@ void BuildRecordIndex(RecordIndex* index, const RecordArray& records);
 // Indexes the records appended since the last build or extension (a rebuild when the
 // tables grow too full or the index was never built).
 void ExtendRecordIndex(RecordIndex* index, const RecordArray& records);
-// True when the index was built for exactly these keys at these positions.
-bool RecordIndexMatches(const RecordIndex& index, const RecordArray& records);
 
 // Calls visit(position) for each indexed record whose key of that kind equals key, in
 // array order, until visit answers true; returns that position or -1.

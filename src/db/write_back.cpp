@@ -9,8 +9,8 @@
 #include "base/fault.h"
 #include "da3zor.h"
 #include "db/database_image.h"
+#include "db/database_state.h"
 #include "db/font_database.h"
-#include "db/indexed_lookups.h"
 #include "sys/files.h"
 
 namespace {
@@ -45,18 +45,18 @@ struct FileParts {
 // Writes the complete file under path (header, records, strings: one call each, straight
 // from the image), flushed and closed. Any failure tries to leave no file under path.
 bool WriteCompleteFile(const char* path, const FileParts& parts) {
-  HANDLE file = Sys.CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  UniqueFile file(Sys.CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
   gOwnedTemporary = path;
   const RecordArray& records = parts.image->records;
   const StringBlock& strings = parts.image->strings;
-  bool ok = WriteAll(file, parts.header, kHeaderSize) &&
-            (records.empty() || WriteAll(file, records.data(), static_cast<uint32_t>(records.size() * kRecordSize))) &&
-            (strings.empty() || WriteAll(file, strings.data(), static_cast<uint32_t>(strings.size()))) &&
-            Sys.FlushFileBuffers(file);
-  // Closed by hand: a close that fails is a failed write as well.
-  ok = Sys.CloseHandle(file) && ok;
+  bool ok = WriteAll(file.Get(), parts.header, kHeaderSize) &&
+            (records.empty() || WriteAll(file.Get(), records.data(), static_cast<uint32_t>(records.size() * kRecordSize))) &&
+            (strings.empty() || WriteAll(file.Get(), strings.data(), static_cast<uint32_t>(strings.size()))) &&
+            Sys.FlushFileBuffers(file.Get());
+  // A close that fails is a failed write as well.
+  ok = file.Close() && ok;
   if (!ok && Sys.DeleteFileA(path)) gOwnedTemporary.clear();
   return ok;
 }
@@ -134,20 +134,7 @@ void RemoveLeftovers(const char* databasePath, const FILETIME& databaseTime) {
 
 void ForgetOwnedTemporary() { gOwnedTemporary.clear(); }
 
-int32_t CompactDatabase() {
-  ForgetRecordIndex();  // compaction moves the records
-  try {
-    CompactImage(&Database.image);
-    return result::Ok;
-  } catch (const std::bad_alloc&) {
-    return result::NoDatabaseMemory;
-  } catch (...) {
-    return result::Fault;
-  }
-}
-
 int32_t WriteDatabase() {
-  ForgetRecordIndex();  // compaction and sorting move the records
   // Compaction, sorting and renumbering of the image where it lies; the file is written
   // straight from it.
   FileParts parts;
@@ -157,18 +144,17 @@ int32_t WriteDatabase() {
     replacement.database = Database.DatabasePath;
     replacement.backup = BackupPath(Database.DatabasePath);
     replacement.temporary = TemporaryPath(Database.DatabasePath);
-    PrepareImageForWriteBack(&Database.image);
+    if (!PrepareImageForWriteBack(&Database.image)) return result::WriteFailed;  // no such file can be written
+    NoteRecordsReplaced();
     StoreImageHeader(Database.image, static_cast<uint32_t>(Sys._time64(nullptr)), parts.header);
   } catch (const std::bad_alloc&) {
     return result::NoDatabaseMemory;  // nothing changed
-  } catch (...) {
-    return result::Fault;  // the file is untouched
   }
 
   int32_t code;
   try {
     code = replacement.Run(parts);
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
     replacement.Undo();
     return result::Fault;
   }
@@ -180,3 +166,5 @@ int32_t WriteDatabase() {
   Sys.DeleteFileA(replacement.backup.c_str());
   return result::Ok;
 }
+
+int32_t WriteDatabaseIfModified() { return Database.Modified ? WriteDatabase() : result::Ok; }

@@ -44,7 +44,7 @@ bool CopyPath(char* out, const char* path) {
 bool LocateByName(const char* nameAndExtension, char* out) {
   if (!*nameAndExtension) return false;
   char candidate[kMaxPath];
-  if (JoinPath(candidate, FontPlaces.FontsFolder.c_str(), nameAndExtension) && FileExists(candidate))
+  if (JoinPath(candidate, FontPlaces().FontsFolder.c_str(), nameAndExtension) && FileExists(candidate))
     return CopyPath(out, candidate);
   char found[kMaxPath] = {0};
   DWORD n = Sys.SearchPathA(nullptr, nameAndExtension, nullptr, sizeof found, found, nullptr);
@@ -68,14 +68,14 @@ FileSource OpenStub(const char* path) {
 }  // namespace
 
 bool FindFontsEntry(const char* fullName, const char* familyName, const char* styleName, char* out,
-                    uint32_t* size, uint32_t flags) {
-  const char* suffix = (flags & NTM_PS_OPENTYPE) ? "(OpenType)" : "(TrueType)";
+                    uint32_t* size, FontsEntryKind kind) {
+  const char* suffix = kind == FontsEntryKind::OpenType ? "(OpenType)" : "(TrueType)";
   const std::string names[2] = {std::string(fullName) + " " + suffix,
                                 std::string(familyName) + " " + styleName + " " + suffix};
   const uint32_t room = *size;
   for (HKEY root : kFontsRoots) {
     UniqueKey key;
-    if (Sys.RegOpenKeyExA(root, FontPlaces.FontsRegistryKey.c_str(), 0, KEY_QUERY_VALUE, key.Put()) !=
+    if (Sys.RegOpenKeyExA(root, FontPlaces().FontsRegistryKey.c_str(), 0, KEY_QUERY_VALUE, key.Put()) !=
         ERROR_SUCCESS)
       continue;
     for (const std::string& name : names) {
@@ -116,9 +116,9 @@ int32_t ResolveTrueTypeFile(const ENUMLOGFONTEXA* font, char* dest) {
                       style = FieldText(font->elfStyle);
     char path[kMaxPath] = {0};
     uint32_t size = sizeof path;
-    if (!FindFontsEntry(full.c_str(), face.c_str(), style.c_str(), path, &size, 0)) {
+    if (!FindFontsEntry(full.c_str(), face.c_str(), style.c_str(), path, &size, FontsEntryKind::TrueType)) {
       size = sizeof path;
-      if (!FindFontsEntry(full.c_str(), face.c_str(), style.c_str(), path, &size, NTM_PS_OPENTYPE))
+      if (!FindFontsEntry(full.c_str(), face.c_str(), style.c_str(), path, &size, FontsEntryKind::OpenType))
         return result::FileNotFound;
     }
     if (HasExtension(path, ".FOT") && !FollowFotStub(path)) return result::FileNotFound;

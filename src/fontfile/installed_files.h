@@ -6,18 +6,21 @@
 
 #include <cstdint>
 
-// ntmFlags bit of a PostScript-flavoured OpenType face; in a lookup's flags word it
-// asks for the "(OpenType)" entry instead of the "(TrueType)" one.
+// The suffix of a face's value name in the Fonts key.
+enum class FontsEntryKind {
+  TrueType,  // "(TrueType)"
+  OpenType,  // "(OpenType)", PostScript-flavoured OpenType faces
+};
 
 // Looks the face up in the Fonts key: value "<full name> <suffix>", then
-// "<family> <style> <suffix>", suffix "(OpenType)" when flags has 0x20000, else
-// "(TrueType)". The machine's key is asked first; the same key of the current user
-// (fonts installed without administrator rights) only when the machine has no value.
-// out holds *size bytes; on success it receives the registered file name or path and
-// *size the bytes stored with the NUL. Empty values and values that do not fit count
-// as absent. When neither key can be opened, out is left as it was.
+// "<family> <style> <suffix>", with the suffix of kind. The machine's key is asked
+// first; the same key of the current user (fonts installed without administrator
+// rights) only when the machine has no value. out holds *size bytes; on success it
+// receives the registered file name or path and *size the bytes stored with the NUL.
+// Empty values and values that do not fit count as absent. When neither key can be
+// opened, out is left as it was.
 bool FindFontsEntry(const char* fullName, const char* familyName, const char* styleName, char* out,
-                    uint32_t* size, uint32_t flags);
+                    uint32_t* size, FontsEntryKind kind);
 
 // The TrueType file of an installed font (lfFaceName, elfFullName and elfStyle are
 // used) into dest (260 bytes): 0, -8 when it cannot be found, -1 on a fault.

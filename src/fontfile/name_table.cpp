@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/byte_reader.h"
-#include "fontfile/sfnt_reader.h"
+#include "fontfile/sfnt_state.h"
 #include "fontfile/vendor.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "base/byte_reader.h"
 #include "base/family_key.h"
+#include "base/path.h"
 #include "fontfile/name_table.h"
 
 namespace {
@@ -84,16 +85,6 @@ bool FindUnicodeBmpSubtable(const HeldBytes& cmap, uint32_t* subtable) {
 }
 
 }  // namespace
-
-bool ReadWholeTable(const ByteSource& file, uint32_t offset, uint32_t length, HeldBytes* bytes) {
-  // A table that reaches past the end of the data could never be read fully.
-  if (uint64_t(offset) + length > file.size) return false;
-  try {
-    return bytes->Read(file, offset, length);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-}
 
 uint8_t PanoseToPitchAndFamily(const uint8_t panose[10]) {
   const uint8_t familyType = panose[0], serifStyle = panose[1], proportion = panose[3];
@@ -371,3 +362,5 @@ bool ReadSfnt(const ByteSource& source, const ReaderEnv& env, FontFileRecord* re
   r.AverageWidth = static_cast<uint16_t>(uint32_t(r.AverageWidth) * 4096u / unitsPerEm);
   return true;
 }
+
+bool IsMarlettFile(const char* path) { return FindTextNoCase(path, "MARLETT.TTF") >= 0; }

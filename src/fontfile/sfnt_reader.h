@@ -8,16 +8,9 @@
 #include "base/byte_source.h"
 #include "da3zor.h"
 #include "fontfile/reader_env.h"
+#include "fontfile/sfnt_state.h"
 
 // What one read learns on the way; it lives for that read only.
-struct SfntReadState {
-  bool os2Read = false;
-  bool hasSignature = false;  // the directory lists 'DSIG'
-  int16_t unitsPerEm = 0;
-  uint8_t pitchAndFamily = 0;
-  bool symbolEncoding = false;  // the family-name record is in the symbol encoding
-};
-
 // One directory entry's place in the file.
 struct SfntTable {
   uint32_t offset;
@@ -25,7 +18,11 @@ struct SfntTable {
 };
 
 constexpr int kMaxSfntTables = 40;
+// Marlett, the system's own symbol font, is never catalogued: the reader knows it by its
+// family key, and a listed face resolved to a file by the file's name.
 constexpr uint32_t kMarlettFamilyKey = 0x1936BA62;  // FamilyKey of "MARLETT"
+// True when path contains "MARLETT.TTF" (letter case ignored).
+bool IsMarlettFile(const char* path);
 
 // Reads the file and fills the record (zeroed by the caller). False when the file
 // is not a usable face; the record is then partly filled and must be discarded.
@@ -46,6 +43,4 @@ uint8_t PanoseToPitchAndFamily(const uint8_t panose[10]);
 // One StyleClass bit from a pitch-and-family byte (also used for PFM files).
 uint8_t StyleClassFromPitchAndFamily(uint8_t pitchAndFamily);
 
-// A whole table's bytes (in place when the source holds them in memory); false when it
-// reaches past the end of the data, on a short read, or when memory runs out.
-bool ReadWholeTable(const ByteSource& file, uint32_t offset, uint32_t length, HeldBytes* bytes);
+

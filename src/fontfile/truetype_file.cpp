@@ -9,10 +9,11 @@
 bool ReadTrueTypeFile(FontFileRecord* record) {
   char path[kMaxPath];
   CopyText(path, record->FilePath, kMaxPath - 1);
-  // Compressed files of installation disks are never fonts yet.
-  if (FindTextNoCase(path, ".tt_") >= 0) return false;
+  if (IsCompressedTrueType(path)) return false;
 
   FileSource file = OpenFileSource(path);
   if (!file) return false;
   return ReadSfnt(file.source, SystemReaderEnv(), record);
 }
+
+bool IsCompressedTrueType(const char* path) { return FindTextNoCase(path, ".tt_") >= 0; }

@@ -11,15 +11,14 @@
 #include "fontfile/file_sizes.h"
 #include "fontfile/installed_files.h"
 #include "fontfile/locator.h"
-#include "sys/files.h"
 #include "fontfile/truetype_file.h"
 #include "fontfile/type1_file.h"
-#include "install/face_listed.h"
+#include "install/family_drivers.h"
 #include "install/record_text.h"
 #include "install/truetype_faces.h"
 #include "install/type1_faces.h"
-#include "fontfile/locator.h"
 #include "sys/files.h"
+#include "sys/listed_faces.h"
 
 namespace {
 bool IsFolder(const std::string& path) {
@@ -70,14 +69,6 @@ int32_t ReadEnterInstall(FontFileRecord* record, uint32_t install, uint32_t ente
   return r;
 }
 
-// Appends the trailing backslash to the caller's destination buffer, as callers expect to
-// see it afterwards, when it still fits the 260 characters.
-void AddTrailingBackslashInPlace(char* destination) {
-  size_t n = strnlen(destination, kMaxPath);
-  if (n == 0 || n >= kMaxPath - 1 || destination[n - 1] == '\\') return;
-  destination[n] = '\\';
-  destination[n + 1] = 0;
-}
 }  // namespace
 
 bool EnsureFolder(const char* folder) {
@@ -134,7 +125,7 @@ int32_t InstallAddedFace(FontFileRecord* record) {
     const FontRecord& r = record->Record;
     bool trueType = IsTrueTypeCode(r.FormatCode);
     std::string family = FamilyOf(r);
-    if (IsFaceListed(family.c_str(), r.Weight, r.Italic, r.FormatCode)) {
+    if (IsFaceInstalled(family.c_str(), r.Weight, r.Italic, r.FormatCode)) {
       // The face it replaces: found by its names, not by a file.
       FontFileRecord old;
       std::memset(&old, 0, sizeof old);
@@ -147,7 +138,8 @@ int32_t InstallAddedFace(FontFileRecord* record) {
         std::memcpy(old.StyleName, record->StyleName, sizeof old.StyleName);
         std::string full = FullNameOf(old), style = StyleNameOf(old);
         uint32_t size = kMaxPath;
-        if (FindFontsEntry(full.c_str(), family.c_str(), style.c_str(), old.FilePath, &size, r.FormatCode))
+        if (FindFontsEntry(full.c_str(), family.c_str(), style.c_str(), old.FilePath, &size,
+                           FontsEntryKind::TrueType))
           RemoveTrueTypeFace(&old, 0);
       } else {
         RemoveType1Face(&old, 0);
@@ -162,14 +154,15 @@ int32_t AddFontFiles(const char* pathList, char* destination, uint32_t install, 
   return Guarded<int32_t>(result::Fault, [&]() -> int32_t {
     char folder[kMaxPath] = {0};
     if (destination) {
-      AddTrailingBackslashInPlace(destination);
+      // The caller's buffer receives the backslash too, as callers expect to see it.
+      AddTrailingBackslash(destination);
       CopyText(folder, destination, kMaxPath - 1);
       if (!EnsureFolder(folder)) return result::CopyFailed;
     }
     for (const char* path = pathList; path && *path; path += std::strlen(path) + 1) {
       uint32_t size = 0;
       // A fault with one path is that path's result; the others are still handled.
-      int32_t r = Guarded<int32_t>(result::Fault, [&]() -> int32_t {
+      int32_t r = FaultGuard<int32_t>(result::Fault, [&]() -> int32_t {
         FontFileRecord record;
         std::memset(&record, 0, sizeof record);
         int32_t code = IdentifyFontFile(path, &record);
@@ -182,7 +175,7 @@ int32_t AddFontFiles(const char* pathList, char* destination, uint32_t install, 
       });
       if (progress && progress(path, r, size, value) == 0) return result::AddingStopped;
     }
-    if (Database.Modified) WriteDatabase();
+    WriteDatabaseIfModified();
     return result::Ok;
   });
 }

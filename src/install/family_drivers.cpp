@@ -1,12 +1,14 @@
 #include "install/family_drivers.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "base/fault.h"
 #include "base/path.h"
 #include "base/text.h"
+#include "base/weight.h"
 #include "db/font_database.h"
 #include "fontfile/installed_files.h"
 #include "install/record_text.h"
@@ -17,16 +19,13 @@
 #include "sys/type1_bridge.h"
 
 namespace {
-constexpr uint8_t kType1Kind = 16;
-constexpr LONG kBoldFrom = 550;
-constexpr LONG kType1DigitizedAspect = 1001;  // a Type 1 face listed with font type 0
 
 // Tells the Type 1 manager of a batch before its first Type 1 change, once per call; at
 // the end either the manager hears that the batch ended or the system is told of the change.
 struct ChangeBracket {
   bool open = false;
   void OpenFor(const FontRecord& representative) {
-    if (open || !(representative.FormatCode & format_code::Type1Group) || !Type1Manager.Present) return;
+    if (open || !(representative.FormatCode & format_code::Type1Group) || !Type1ManagerPresent()) return;
     AtmBeginFontChange();
     open = true;
   }
@@ -43,26 +42,43 @@ bool InFamily(const FontRecord& r, const FontRecord& representative) {
          !(r.Flags & (record_flags::Discarded | record_flags::Hidden));
 }
 
-size_t RecordCount() {
-  RecordSpan span = RecordRange();
-  return span.first ? size_t(span.last - span.first) + 1 : 0;
+// The base family of a multiple-master instance: its name up to its first "_", and the
+// first record of that family in the multiple-master format.
+bool MultipleMasterBase(const FontFileRecord& instance, std::string* baseName, FontRecord* representative) {
+  std::string family = FamilyOf(instance);
+  size_t underscore = family.find('_');
+  if (underscore == std::string::npos) return false;
+  *baseName = family.substr(0, underscore);
+  const FontRecord* base = RecordAt(FindRecordByKey(FamilyKey(baseName->c_str()), format_code::Type1MultipleMaster));
+  if (!base) return false;
+  *representative = *base;
+  return true;
 }
 
-void SetInstalledBytes(long index, uint8_t value) {
-  if (FontRecord* r = RecordAt(index)) {
-    r->Installed = value;
-    r->InstalledByLibrary = value;
-  }
+// Installs the base family of a multiple-master instance and gives the outline file of
+// its face of weight 400 with the instance's italic state, which the instance is
+// installed with. False when there is none or its installation failed.
+bool InstallMultipleMasterBase(const FontFileRecord& instance, uint32_t unregistered, std::string* outlinePath) {
+  std::string baseName;
+  FontRecord representative;
+  if (!MultipleMasterBase(instance, &baseName, &representative)) return false;
+  if (InstallFamilyRecords(representative, unregistered, nullptr) != 0) return false;
+  long face = FindFace(baseName.c_str(), format_code::Type1MultipleMaster, 400, instance.Record.Italic);
+  if (face == kNoRecord) return false;
+  FontFileRecord expanded;
+  if (!ExpandRecord(face, &expanded)) return false;
+  *outlinePath = expanded.OutlinePath;
+  return true;
 }
 
-// The kind of a listed face for removal; 0 when it has none.
-uint8_t ListedKind(const ListedFace& face) {
-  DWORD ntm = face.metrics.ntmFlags;
-  if (ntm & NTM_PS_OPENTYPE) return format_code::OpenTypePS;
-  if (ntm & NTM_TT_OPENTYPE) return format_code::OpenTypeTT;
-  if (ntm & (NTM_MULTIPLEMASTER | NTM_TYPE1)) return kType1Kind;
-  if (face.fontType == TRUETYPE_FONTTYPE) return format_code::TrueType;
-  return 0;
+// One face of a family with the installer of its format; a face of another format is
+// passed over (kNotInstalled).
+constexpr int32_t kNotInstalled = 1;
+int32_t InstallFace(FontFileRecord* working, uint32_t unregistered, const char* promptText) {
+  uint8_t code = working->Record.FormatCode;
+  if (IsType1Code(code)) return InstallType1Face(working, unregistered, promptText);
+  if (IsTrueTypeCode(code)) return InstallTrueTypeFace(working, unregistered, promptText);
+  return kNotInstalled;
 }
 
 void RemoveListedType1Face(const ListedFace& face) {
@@ -70,7 +86,7 @@ void RemoveListedType1Face(const ListedFace& face) {
   AtmFaceQuery query;
   std::memset(&query, 0, sizeof query);
   CopyText(query.FaceName, lf.lfFaceName, sizeof query.FaceName - 1);
-  query.Style = (lf.lfWeight >= kBoldFrom ? atm_flags::Bold : 0) | (lf.lfItalic ? atm_flags::Italic : 0);
+  query.Style = (IsBoldWhenListed(lf.lfWeight) ? atm_flags::Bold : 0) | (lf.lfItalic ? atm_flags::Italic : 0);
   AtmPathAnswer answer;
   std::memset(&answer, 0, sizeof answer);
   if (AtmGetFontPaths(&query, &answer) != 0) return;
@@ -85,7 +101,8 @@ void RemoveListedType1Face(const ListedFace& face) {
   RemoveType1Face(&working, 0);
 }
 
-void RemoveListedTrueTypeFace(const ListedFace& face, uint8_t kind) {
+// Removal always looks for the "(TrueType)" entry of a listed face, whatever its kind.
+void RemoveListedTrueTypeFace(const ListedFace& face) {
   FontFileRecord working;
   std::memset(&working, 0, sizeof working);
   CopyText(working.Record.FamilyName, face.font.elfLogFont.lfFaceName, sizeof working.Record.FamilyName - 1);
@@ -93,13 +110,26 @@ void RemoveListedTrueTypeFace(const ListedFace& face, uint8_t kind) {
   CopyText(working.StyleName, reinterpret_cast<const char*>(face.font.elfStyle), sizeof working.StyleName - 1);
   std::string family = FamilyOf(working), full = FullNameOf(working), style = StyleNameOf(working);
   uint32_t size = kMaxPath;
-  if (!FindFontsEntry(full.c_str(), family.c_str(), style.c_str(), working.FilePath, &size, kind)) return;
+  if (!FindFontsEntry(full.c_str(), family.c_str(), style.c_str(), working.FilePath, &size, FontsEntryKind::TrueType))
+    return;
   RemoveTrueTypeFace(&working, 0);
 }
 
 // A request's family name as a text; empty when the request names none that fits.
 std::string RequestFamily(const FontRequest& request) { return FamilyOf(request); }
 }  // namespace
+
+int32_t InstallType1Face(FontFileRecord* record, uint32_t unregistered, const char* promptText) {
+  return Guarded<int32_t>(result::InstallFailed, [&]() -> int32_t {
+    int32_t ready = PrepareType1Face(record, promptText);
+    if (ready != kType1FaceReady) return ready;
+    // An instance is installed with the outline of its base font, installed first.
+    std::string baseOutline;
+    bool haveBase = record->Record.FormatCode == format_code::Type1Pss &&
+                    InstallMultipleMasterBase(*record, unregistered, &baseOutline);
+    return AddType1Face(record, unregistered, haveBase ? baseOutline.c_str() : nullptr);
+  });
+}
 
 int32_t InstallFamilyRecords(const FontRecord& representative, uint32_t unregistered, const char* promptText) {
   return Guarded<int32_t>(result::Fault, [&]() -> int32_t {
@@ -113,17 +143,11 @@ int32_t InstallFamilyRecords(const FontRecord& representative, uint32_t unregist
         failed = true;
         continue;
       }
-      int32_t answer;
-      uint8_t code = working.Record.FormatCode;
-      if (IsType1Code(code))
-        answer = InstallType1Face(&working, unregistered, promptText);
-      else if (IsTrueTypeCode(code))
-        answer = InstallTrueTypeFace(&working, unregistered, promptText);
-      else
-        continue;
+      int32_t answer = InstallFace(&working, unregistered, promptText);
+      if (answer == kNotInstalled) continue;
       if (answer == result::DiskPromptCancelled) return answer;
       if (answer == 0)
-        SetInstalledBytes(long(i), 1);
+        SetInstalledByLibrary(long(i), 1);
       else
         failed = true;
     }
@@ -146,38 +170,35 @@ int32_t RemoveFamilyRecords(const FontRecord& representative, uint32_t unregiste
         answer = RemoveTrueTypeFace(&working, unregistered);
       else
         continue;
-      if (answer == 0) SetInstalledBytes(long(i), 0);
+      if (answer == 0) SetInstalledByLibrary(long(i), 0);
     }
     return result::Ok;
   });
 }
 
 void RemoveSystemFaces(const char* familyName, uint8_t formatCode) {
-  // Listed first, removed afterwards: the list must not change under the enumeration.
-  std::vector<ListedFace> faces = Guarded(std::vector<ListedFace>(), [&] { return ListFamilyFaces(familyName); });
+  // Listed first, removed afterwards: the list must not change under the enumeration. A
+  // listing that ran out of memory removes nothing.
+  std::vector<ListedFace> faces;
+  if (!ListFamilyFaces(familyName, 0, &faces)) return;
   for (const ListedFace& face : faces) {
-    uint8_t kind = ListedKind(face);
+    uint8_t kind = RemovalKindOf(face.fontType, face.metrics.ntmFlags);
     if (kind == 0 || kind != formatCode) continue;
     // A fault with one face passes over that face.
     Guarded(false, [&] {
       if (kind == kType1Kind)
         RemoveListedType1Face(face);
       else
-        RemoveListedTrueTypeFace(face, kind);
+        RemoveListedTrueTypeFace(face);
       return true;
     });
   }
 }
 
 uint8_t SystemFamilyKind(const char* familyName) {
-  std::vector<ListedFace> faces = ListFamilyFaces(familyName, 1);
-  if (faces.empty()) return 0;
-  switch (faces[0].fontType) {
-    case TRUETYPE_FONTTYPE: return format_code::TrueType;
-    case DEVICE_FONTTYPE: return kType1Kind;
-    case 0: return faces[0].metrics.tmDigitizedAspectY == kType1DigitizedAspect ? kType1Kind : 0;
-    default: return 0;
-  }
+  std::vector<ListedFace> faces;
+  if (!ListFamilyFaces(familyName, 1, &faces)) throw std::bad_alloc();
+  return faces.empty() ? 0 : FamilyKindOf(faces[0]);
 }
 
 int32_t InstallFamilies(FontRequest* requests, int32_t count, uint32_t unregistered, const char* promptText) {
@@ -191,7 +212,7 @@ int32_t InstallFamilies(FontRequest* requests, int32_t count, uint32_t unregiste
         failed = true;
         continue;
       }
-      const FontRecord* found = FindRecordForRequest(request);
+      const FontRecord* found = RecordAt(FindRecordForRequest(request));
       if (!found) {
         request.Result = result::NoMatch;
         continue;
@@ -215,7 +236,7 @@ int32_t RemoveFamilies(FontRequest* requests, int32_t count, uint32_t unregister
       FontRequest& request = requests[i];
       std::string family = RequestFamily(request);
       if (request.FormatCode == format_code::Any) request.FormatCode = SystemFamilyKind(family.c_str());
-      if ((request.FormatCode & format_code::Type1Group) && !Type1Manager.Present) {
+      if ((request.FormatCode & format_code::Type1Group) && !Type1ManagerPresent()) {
         request.Result = result::Type1ManagerAbsent;
         failed = true;
         continue;
@@ -225,7 +246,7 @@ int32_t RemoveFamilies(FontRequest* requests, int32_t count, uint32_t unregister
         failed = true;
         continue;
       }
-      const FontRecord* found = FindRecordForRequest(request);
+      const FontRecord* found = RecordAt(FindRecordForRequest(request));
       if (!found) {
         if (request.FormatCode & (format_code::TrueTypeGroup | format_code::OpenTypeGroup)) {
           RemoveSystemFaces(family.c_str(), request.FormatCode);

@@ -12,6 +12,13 @@ int32_t InstallFamilies(FontRequest* requests, int32_t count, uint32_t unregiste
 // As above for removal; a FormatCode of 255 is replaced by the kind the system lists.
 int32_t RemoveFamilies(FontRequest* requests, int32_t count, uint32_t unregistered);
 
+// Installs one Type 1 face (codes 17, 18, 20) through the Type 1 manager; an instance of
+// a multiple-master font (20) after the base family it takes its outline from (the family
+// name up to its first "_", installed with InstallFamilyRecords). 0 installed or listed
+// already; -102 a file of the face is missing; -101 the manager refused it (also: no
+// manager, no base font for an instance) or a fault; 2 or 5 from the disk prompt.
+int32_t InstallType1Face(FontFileRecord* record, uint32_t unregistered, const char* promptText);
+
 // The faces of the representative's family in its exact format (neither discarded nor
 // hidden), in array order. 0; 2 when the user cancelled a disk prompt (later faces are not
 // touched); -3 when a face failed; -1 on a fault.

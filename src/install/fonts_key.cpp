@@ -6,7 +6,7 @@
 #include "sys/system_fonts.h"
 
 namespace {
-std::string FontsKeyName() { return std::string(FontPlaces.FontsRegistryKey); }
+std::string FontsKeyName() { return std::string(FontPlaces().FontsRegistryKey); }
 }  // namespace
 
 void WriteFontsEntry(const char* valueName, const char* text) {

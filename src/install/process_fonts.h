@@ -1,7 +1,9 @@
 // The per-process install list: the families and formats this process installed that
 // the system did not list before, so that gxRemoveProcessFonts can take them away.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "da3zor.h"
@@ -16,11 +18,6 @@ struct ProcessFontEntry {
 struct ProcessFontList {
   std::vector<ProcessFontEntry> Entries;
 };
-extern ProcessFontList ProcessFonts;
-
-// True when the system lists a face of the family whose kind fits the format code
-// (weight and italic state are not considered).
-bool IsFamilyFormatInstalled(const char* familyName, uint8_t formatCode);
 
 // First step of every installation: remembers the family and format unless the system
 // lists it already. The list stays as it was when it cannot grow.
@@ -29,7 +26,12 @@ void RecordProcessFont(const FontFileRecord& record);
 // First step of every removal: clears the first entry of the record's family and format.
 void ForgetProcessFont(const FontFileRecord& record);
 
-// Removes every family of the list through removeFamily (a whole export call each, which
-// may reload the database), then drops the list. 0, or -1 on a fault (the list is dropped).
-using RemoveFamilyCall = int32_t(GX_API*)(const char* familyName, uint32_t formatCode, uint32_t unregistered);
-int32_t RemoveProcessFonts(RemoveFamilyCall removeFamily);
+// The entries of the list, for gxRemoveProcessFonts, which removes each family with a
+// whole export call (that may reload the database and clears entries on its way).
+size_t ProcessFontCount();
+// The family of entry i to remove now: false when the entry was cleared or the database
+// holds no record of its family and format; else a copy of the first such record's family
+// name and its format code.
+bool ProcessFamilyToRemove(size_t i, std::string* familyName, uint8_t* formatCode);
+// Drops the list (the count becomes 0).
+void ForgetProcessFonts();

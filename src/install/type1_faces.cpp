@@ -4,23 +4,21 @@
 #include <string>
 
 #include "base/fault.h"
-#include "db/font_database.h"
-#include "sys/files.h"
+#include "base/weight.h"
 #include "install/disk_prompt.h"
-#include "install/face_listed.h"
-#include "install/family_drivers.h"
 #include "install/process_fonts.h"
 #include "install/record_text.h"
+#include "sys/files.h"
+#include "sys/listed_faces.h"
 #include "sys/type1_bridge.h"
 
 namespace {
 constexpr int kMaxRemovals = 25;
-constexpr uint16_t kBoldAbove = 550;
 
 uint32_t StyleFlags(const FontRecord& r) {
   uint32_t flags = 0;
   if (r.Italic) flags |= atm_flags::Italic;
-  if (r.Weight > kBoldAbove) flags |= atm_flags::Bold;
+  if (IsBoldWhenEntered(r.Weight)) flags |= atm_flags::Bold;
   return flags;
 }
 
@@ -49,17 +47,13 @@ int32_t RefusalCode(const FontFileRecord& record) {
 }
 
 // The manager's answer to adding the face; -1 when it was not asked (no base font).
-int32_t AddToManager(FontFileRecord* record, uint32_t unregistered) {
+int32_t AddToManager(FontFileRecord* record, uint32_t unregistered, const char* baseOutlinePath) {
   uint32_t flags = Type1FontFlags(*record) | RegisteredBit(unregistered);
   std::string family = FamilyOf(*record);
   switch (record->Record.FormatCode) {
-    case format_code::Type1Pss: {
-      const FontRecord* base = InstallMultipleMasterBase(*record, unregistered);
-      if (!base) return result::Fault;
-      FontFileRecord expanded;
-      if (!ExpandRecord(base - RecordRange().first, &expanded)) return result::Fault;
-      return AtmAddFont(family.c_str(), flags, record->FilePath, expanded.OutlinePath);
-    }
+    case format_code::Type1Pss:
+      if (!baseOutlinePath) return result::Fault;
+      return AtmAddFont(family.c_str(), flags, record->FilePath, baseOutlinePath);
     case format_code::Type1MultipleMaster:
       return AtmAddFont(family.c_str(), flags, record->MultipleMasterPath, record->OutlinePath);
     default:
@@ -79,30 +73,24 @@ uint32_t Type1FontFlags(const FontFileRecord& record) {
   return flags;
 }
 
-int32_t InstallType1Face(FontFileRecord* record, uint32_t unregistered, const char* promptText) {
+int32_t PrepareType1Face(FontFileRecord* record, const char* promptText) {
   return Guarded<int32_t>(result::InstallFailed, [&]() -> int32_t {
     RecordProcessFont(*record);
     const FontRecord& r = record->Record;
-    if (IsFaceListed(FamilyOf(r).c_str(), r.Weight, r.Italic, r.FormatCode)) return result::Ok;
+    if (IsFaceInstalled(FamilyOf(r).c_str(), r.Weight, r.Italic, r.FormatCode)) return result::Ok;
     if (r.Flags & record_flags::OnRemovableDrive) {
       int32_t answer = PromptForFiles(*record, promptText);
       if (answer != 0) return answer;
     }
-    if (AddToManager(record, unregistered) == 0) return result::Ok;
-    return RefusalCode(*record);
+    return kType1FaceReady;
   });
 }
 
-const FontRecord* InstallMultipleMasterBase(const FontFileRecord& instance, uint32_t unregistered) {
-  std::string family = FamilyOf(instance);
-  size_t underscore = family.find('_');
-  if (underscore == std::string::npos) return nullptr;
-  std::string baseName = family.substr(0, underscore);
-  const FontRecord* base = FindRecordByKey(FamilyKey(baseName.c_str()), format_code::Type1MultipleMaster);
-  if (!base) return nullptr;
-  FontRecord representative = *base;
-  if (InstallFamilyRecords(representative, unregistered, nullptr) != 0) return nullptr;
-  return FindFace(baseName.c_str(), format_code::Type1MultipleMaster, 400, instance.Record.Italic);
+int32_t AddType1Face(FontFileRecord* record, uint32_t unregistered, const char* baseOutlinePath) {
+  return Guarded<int32_t>(result::InstallFailed, [&]() -> int32_t {
+    if (AddToManager(record, unregistered, baseOutlinePath) == 0) return result::Ok;
+    return RefusalCode(*record);
+  });
 }
 
 int32_t RemoveType1Face(FontFileRecord* record, uint32_t unregistered) {

@@ -3,21 +3,17 @@
 #include "base/fault.h"
 #include "db/font_database.h"
 #include "query/describe.h"
+#include "query/enumerate.h"
 
 namespace {
 
 constexpr long kNone = -1;
 
-long RecordCount() {
-  RecordSpan span = RecordRange();
-  return span.first ? long(span.last - span.first) + 1 : 0;
-}
-
 // The first position from start, moving by step (+1 or -1), whose record passes test;
 // kNone when the walk leaves the array first.
 template <typename Test>
 long Seek(long start, long step, Test&& test) {
-  long count = RecordCount();
+  long count = long(RecordCount());
   for (long i = start; i >= 0 && i < count; i += step)
     if (test(*RecordAt(i))) return i;
   return kNone;
@@ -32,19 +28,16 @@ struct OtherRun {
   }
 };
 
-long Find(int32_t direction, long cursor, RefreshFn refresh) {
+long Find(int32_t direction, long cursor) {
   auto visible = [](const FontRecord& r) { return IsVisible(r); };
-  if (direction == cursor_direction::First) {
-    if (refresh) refresh();
-    return Seek(0, 1, visible);
-  }
-  RecordSpan span = RecordRange();
-  if (!span.first) return kNone;
-  long count = RecordCount();
+  if (direction == cursor_direction::First) return Seek(0, 1, visible);
+  long count = long(RecordCount());
+  if (count == 0) return kNone;
   bool forwards = direction == cursor_direction::Next || direction == cursor_direction::NextFamily;
   bool backwards = direction == cursor_direction::Previous || direction == cursor_direction::PreviousFamily;
-  if (forwards && cursor >= span.last->RecordIndex) return kNone;
-  if (backwards && cursor <= span.first->RecordIndex) return kNone;
+  // The ends are told by the RecordIndex the first and the last record carry.
+  if (forwards && cursor >= RecordAt(count - 1)->RecordIndex) return kNone;
+  if (backwards && cursor <= RecordAt(0)->RecordIndex) return kNone;
   switch (direction) {
     case cursor_direction::Next: return Seek(cursor + 1, 1, visible);
     // A cursor beyond the array starts from its last record.
@@ -62,10 +55,10 @@ long Find(int32_t direction, long cursor, RefreshFn refresh) {
 
 }  // namespace
 
-int32_t StepCursor(int32_t direction, int32_t level, FontDescription* description, RefreshFn refresh) {
+int32_t StepCursor(int32_t direction, int32_t level, FontDescription* description) {
   return Guarded<int32_t>(0, [&]() -> int32_t {
     if (!description) return 0;
-    long found = Find(direction, description->RecordIndex, refresh);
+    long found = Find(direction, description->RecordIndex);
     if (found == kNone) return 0;
     return FillFontDescription(level, description, RecordAt(found), false, nullptr) == result::Ok ? 1 : 0;
   });

@@ -7,7 +7,7 @@
 #include "fontfile/vendor_table.h"
 #include "query/describe.h"
 #include "resources/string_ids.h"
-#include "sys/handles.h"
+#include "sys/listed_faces.h"
 #include "sys/module.h"
 
 namespace {
@@ -19,42 +19,6 @@ void CopyField(char* out, const char* text, size_t size) {
   size_t n = FieldLength(text, size);
   std::memcpy(out, text, n);
   if (n < size) out[n] = 0;
-}
-
-// Whether a listed face is of the wanted format; 0 wants any.
-bool FaceHasFormat(uint8_t wanted, DWORD fontType, DWORD ntmFlags) {
-  switch (wanted) {
-    case 0: return true;
-    case format_code::OpenTypePS: return (ntmFlags & NTM_PS_OPENTYPE) != 0;
-    case format_code::OpenTypeTT: return (ntmFlags & NTM_TT_OPENTYPE) != 0;
-    case format_code::Type1MultipleMaster:
-    case format_code::Type1Pss: return (ntmFlags & NTM_MULTIPLEMASTER) != 0;
-    case format_code::Type1: return (ntmFlags & NTM_TYPE1) != 0;
-    case format_code::TrueType: return fontType == TRUETYPE_FONTTYPE;
-    default: return false;
-  }
-}
-
-struct FaceQuery {
-  uint32_t weight;
-  bool italic;
-  uint8_t format;
-  bool found;
-};
-
-int CALLBACK AcceptListedFace(const LOGFONTA* font, const TEXTMETRICA* metrics, DWORD fontType, LPARAM param) {
-  auto* query = reinterpret_cast<FaceQuery*>(param);
-  // No exception may unwind through GDI: a fault ends the enumeration without a match.
-  return Guarded<int>(0, [&] {
-    if (!font || !metrics) return 1;
-    // EnumFontFamiliesExA hands a NEWTEXTMETRICEXA behind the TEXTMETRICA pointer.
-    const auto* extended = reinterpret_cast<const NEWTEXTMETRICEXA*>(metrics);
-    if (!FaceHasFormat(query->format, fontType, extended->ntmTm.ntmFlags)) return 1;
-    if (query->weight != 0 && static_cast<uint32_t>(font->lfWeight) != query->weight) return 1;
-    if ((font->lfItalic != 0) != query->italic) return 1;
-    query->found = true;
-    return 0;
-  });
 }
 
 void FillBasicPart(FontDescription* out, const FontRecord& source, bool liveCheck) {
@@ -111,37 +75,7 @@ void FillExtendedPart(FontDescription* out, uint8_t formatCode, const FontFileRe
     LoadLibraryString(IDS_VENDOR_BASE + vendor, out->VendorName, sizeof out->VendorName);
 }
 
-// One memory DC serves every live check of the process: a screen DC taken and released
-// per face costs more than the enumeration itself, and any display DC lists the same fonts.
-HDC fontListDC = nullptr;
-
-HDC FontListDC() {
-  if (!fontListDC) fontListDC = Sys.CreateCompatibleDC(nullptr);
-  return fontListDC;
-}
-
 }  // namespace
-
-HDC QueryFontListDC() { return FontListDC(); }
-
-void ReleaseQueryResources() {
-  if (fontListDC) Sys.DeleteDC(fontListDC);
-  fontListDC = nullptr;
-}
-
-int IsFaceInstalled(const char* familyName, uint32_t weight, uint32_t italic, uint8_t formatCode) {
-  return Guarded<int>(0, [&] {
-    // An empty face name would make GDI list every family, and any of them could match.
-    if (!familyName || !familyName[0]) return 0;
-    LOGFONTA font;
-    std::memset(&font, 0, sizeof font);
-    font.lfCharSet = DEFAULT_CHARSET;
-    CopyText(font.lfFaceName, familyName, sizeof font.lfFaceName - 1);
-    FaceQuery query{weight, italic != 0, formatCode, false};
-    Sys.EnumFontFamiliesExA(FontListDC(), &font, AcceptListedFace, reinterpret_cast<LPARAM>(&query), 0);
-    return query.found ? 1 : 0;
-  });
-}
 
 int32_t FillFontDescription(int32_t level, FontDescription* out, const FontRecord* record, bool liveCheck,
                             const FontFileRecord* file) {

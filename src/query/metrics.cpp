@@ -8,9 +8,8 @@
 #include "fontfile/installed_files.h"
 #include "fontfile/truetype_file.h"
 #include "fontfile/type1_file.h"
-#include "query/describe.h"
 #include "query/enumerate.h"
-#include "sys/syscalls.h"
+#include "sys/listed_faces.h"
 
 namespace {
 
@@ -20,60 +19,25 @@ void RequestFamilyName(const FontRequest& request, char (&name)[sizeof FontReque
   CopyText(name, request.FamilyName, FieldLength(request.FamilyName, sizeof request.FamilyName));
 }
 
-// Every flag the listed face carries must be the wanted format; the flags and the font
-// type that a face lacks impose nothing.
-bool ListedFaceMatches(uint8_t wanted, DWORD fontType, DWORD flags) {
-  if ((flags & NTM_PS_OPENTYPE) && wanted != format_code::OpenTypePS) return false;
-  if ((flags & NTM_TT_OPENTYPE) && wanted != format_code::OpenTypeTT) return false;
-  if ((flags & NTM_MULTIPLEMASTER) && wanted != format_code::Type1MultipleMaster && wanted != format_code::Type1Pss)
-    return false;
-  if ((flags & NTM_TYPE1) && wanted != format_code::Type1) return false;
-  if (fontType == TRUETYPE_FONTTYPE && wanted != format_code::TrueType) return false;
-  return true;
-}
-
-struct InstalledQuery {
-  uint16_t weight;
-  bool italic;
-  uint8_t format;
-  ENUMLOGFONTA* out;
-  bool found;
-};
-
-int CALLBACK AcceptInstalledFace(const LOGFONTA* font, const TEXTMETRICA* metrics, DWORD fontType, LPARAM param) {
-  auto* query = reinterpret_cast<InstalledQuery*>(param);
-  // No exception may unwind through GDI: a fault ends the enumeration without a match.
-  return Guarded<int>(0, [&] {
-    if (!font || !metrics) return 1;
-    // EnumFontFamiliesExA hands an ENUMLOGFONTEXA and a NEWTEXTMETRICEXA.
-    const auto* extended = reinterpret_cast<const NEWTEXTMETRICEXA*>(metrics);
-    if (!ListedFaceMatches(query->format, fontType, extended->ntmTm.ntmFlags)) return 1;
-    if (font->lfWeight != LONG(query->weight)) return 1;
-    if ((font->lfItalic != 0) != query->italic) return 1;
-    std::memcpy(query->out, font, sizeof *query->out);
-    query->found = true;
-    return 0;
-  });
-}
-
 // Sum of the face's checksums, as descriptions report it (modulo 2^32).
 uint32_t MetricsChecksumOf(const FontRecord& r) { return r.WidthChecksum + r.KernChecksum; }
 
 // The metrics file or font file of the found face, read into record. -8 when it cannot be
 // found or read.
+// -8 when it cannot be found or read; -1 when finding it faulted.
 int32_t ReadInstalledFace(uint8_t formatCode, const ENUMLOGFONTEXA& face, FontFileRecord* record) {
-  if (formatCode & format_code::TrueTypeGroup) {
-    int32_t code = ResolveTrueTypeFile(&face, record->FilePath);
-    if (code == result::Fault) RaiseFailure();
-    if (code != result::Ok || !ReadTrueTypeFile(record)) return result::FileNotFound;
-    return result::Ok;
+  int32_t code;
+  bool trueType = (formatCode & format_code::TrueTypeGroup) != 0;
+  if (trueType) {
+    code = ResolveTrueTypeFile(&face, record->FilePath);
+  } else {
+    // An empty full name would read the installer list's default value.
+    if (face.elfFullName[0] == 0) return result::FileNotFound;
+    code = FindType1MetricsFile(&face, record->FilePath);
   }
-  // An empty full name would read the installer list's default value.
-  if (face.elfFullName[0] == 0) return result::FileNotFound;
-  int32_t code = FindType1MetricsFile(&face, record->FilePath);
-  if (code == result::Fault) RaiseFailure();
-  if (code != result::Ok || !ReadType1Metrics(record)) return result::FileNotFound;
-  return result::Ok;
+  if (code == result::Fault) return code;
+  bool read = code == result::Ok && (trueType ? ReadTrueTypeFile(record) : ReadType1Metrics(record));
+  return read ? result::Ok : result::FileNotFound;
 }
 
 }  // namespace
@@ -81,16 +45,12 @@ int32_t ReadInstalledFace(uint8_t formatCode, const ENUMLOGFONTEXA& face, FontFi
 int32_t FindInstalledFace(const FontRequest& request, ENUMLOGFONTA* out) {
   std::memset(out, 0, sizeof *out);
   if (request.FamilyName[0] == 0 || request.FormatCode == 0) return result::NoRecord;
-  LOGFONTA font;
-  std::memset(&font, 0, sizeof font);
-  font.lfCharSet = DEFAULT_CHARSET;
-  CopyText(font.lfFaceName, request.FamilyName, FieldLength(request.FamilyName, sizeof font.lfFaceName - 1));
-  font.lfWeight = request.Weight;
-  font.lfItalic = request.Italic != 0 ? 1 : 0;
-  InstalledQuery query{request.Weight, request.Italic != 0, request.FormatCode, out, false};
-  Sys.EnumFontFamiliesExA(QueryFontListDC(), &font, AcceptInstalledFace,
-                          reinterpret_cast<LPARAM>(&query), 0);
-  if (query.found) return 1;
+  char name[sizeof request.FamilyName] = {0};
+  CopyText(name, request.FamilyName, FieldLength(request.FamilyName, sizeof name - 1));
+  bool italic = request.Italic != 0;
+  ListedFaceQuery query{name, request.Weight, false, italic, request.FormatCode, FormatRule::FlagsAllow,
+                        request.Weight, BYTE(italic ? 1 : 0)};
+  if (FindListedFace(query, out)) return 1;
   std::memset(out, 0, sizeof *out);
   return 0;
 }

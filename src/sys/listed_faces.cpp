@@ -3,60 +3,193 @@
 #include <cstring>
 #include <new>
 
+#include "base/fault.h"
+#include "base/text.h"
+#include "da3zor.h"
 #include "sys/handles.h"
 
 namespace {
+// One memory DC serves every live check of the process: a screen DC taken and released
+// per face costs more than the enumeration itself, and any display DC lists the same fonts.
+UniqueMemoryDC HeldListingDC;
+
+HDC LiveCheckDC() {
+  if (!HeldListingDC) HeldListingDC.Reset(Sys.CreateCompatibleDC(nullptr));
+  return HeldListingDC.Get();
+}
+
+// The screen's DC for one listing; a memory DC stands in where the screen's cannot be had.
+class ScreenOrMemoryDC {
+ public:
+  ScreenOrMemoryDC() : screen_(Sys.GetDC(nullptr)) {
+    if (!screen_) memory_.Reset(Sys.CreateCompatibleDC(nullptr));
+  }
+  HDC Get() const { return screen_ ? screen_.Get() : memory_.Get(); }
+
+ private:
+  UniqueScreenDC screen_;
+  UniqueMemoryDC memory_;
+};
+
 struct Listing {
   std::vector<ListedFace>* faces;
   size_t maxFaces;
-  bool failed;
+  bool outOfMemory;
 };
 
 int CALLBACK CollectFace(const LOGFONTA* font, const TEXTMETRICA* metrics, DWORD fontType, LPARAM param) {
   auto* listing = reinterpret_cast<Listing*>(param);
-  // No exception may unwind through GDI: a failure ends the listing.
+  ListedFace face;
+  std::memset(&face, 0, sizeof face);
+  // EnumFontFamiliesA hands an ENUMLOGFONTA and a NEWTEXTMETRICA behind these pointers.
+  if (font) std::memcpy(&face.font, font, sizeof face.font);
+  if (metrics) std::memcpy(&face.metrics, metrics, sizeof face.metrics);
+  face.fontType = fontType;
+  // No exception may unwind through GDI: running out of memory ends the listing.
   try {
-    ListedFace face;
-    std::memset(&face, 0, sizeof face);
-    // EnumFontFamiliesA hands an ENUMLOGFONTA and a NEWTEXTMETRICA behind these pointers.
-    if (font) std::memcpy(&face.font, font, sizeof face.font);
-    if (metrics) std::memcpy(&face.metrics, metrics, sizeof face.metrics);
-    face.fontType = fontType;
     listing->faces->push_back(face);
-  } catch (...) {
-    listing->failed = true;
+  } catch (const std::bad_alloc&) {
+    listing->outOfMemory = true;
     return 0;
   }
   return listing->maxFaces == 0 || listing->faces->size() < listing->maxFaces;
 }
 
-// The screen's device context, released on scope exit; any display DC lists the same fonts,
-// so a memory DC stands in where the screen's cannot be had.
-class ListingDC {
- public:
-  ListingDC() : screen_(Sys.GetDC(nullptr)), dc_(screen_ ? screen_ : Sys.CreateCompatibleDC(nullptr)) {}
-  ~ListingDC() {
-    if (screen_)
-      Sys.ReleaseDC(nullptr, screen_);
-    else if (dc_)
-      Sys.DeleteDC(dc_);
+bool QueryAccepts(const ListedFaceQuery& query, const LOGFONTA& font, DWORD fontType, uint32_t ntmFlags) {
+  if (query.rule == FormatRule::Carries) {
+    if (query.formatCode != 0 && !FaceCarriesFormat(query.formatCode, fontType, ntmFlags)) return false;
+  } else if (!FaceFlagsAllowFormat(query.formatCode, fontType, ntmFlags)) {
+    return false;
   }
-  ListingDC(const ListingDC&) = delete;
-  ListingDC& operator=(const ListingDC&) = delete;
-  HDC Get() const { return dc_; }
+  if (!(query.anyWeightWhenZero && query.weight == 0) && static_cast<uint32_t>(font.lfWeight) != query.weight)
+    return false;
+  return (font.lfItalic != 0) == query.italic;
+}
 
- private:
-  HDC screen_;
-  HDC dc_;
+struct Search {
+  const ListedFaceQuery* query;
+  ENUMLOGFONTA* out;
+  bool found;
 };
+
+// Nothing here can fail; no exception may unwind through GDI.
+int CALLBACK AcceptFace(const LOGFONTA* font, const TEXTMETRICA* metrics, DWORD fontType, LPARAM param) noexcept {
+  auto* search = reinterpret_cast<Search*>(param);
+  if (!font || !metrics) return 1;
+  // EnumFontFamiliesExA hands an ENUMLOGFONTEXA and a NEWTEXTMETRICEXA.
+  const auto* extended = reinterpret_cast<const NEWTEXTMETRICEXA*>(metrics);
+  if (!QueryAccepts(*search->query, *font, fontType, extended->ntmTm.ntmFlags)) return 1;
+  if (search->out) std::memcpy(search->out, font, sizeof *search->out);
+  search->found = true;
+  return 0;
+}
+
+struct Walk {
+  HDC dc;
+  FONTENUMPROCA visitFace;
+};
+Walk CurrentWalk{nullptr, nullptr};
+
+// Outer enumeration: every family (once per character set), then its faces.
+int CALLBACK VisitFamily(const LOGFONTA* font, const TEXTMETRICA*, DWORD, LPARAM) {
+  LOGFONTA family = {};
+  family.lfCharSet = font->lfCharSet;
+  std::memcpy(family.lfFaceName, font->lfFaceName, sizeof family.lfFaceName);
+  family.lfFaceName[sizeof family.lfFaceName - 1] = 0;
+  Sys.EnumFontFamiliesExA(CurrentWalk.dc, &family, CurrentWalk.visitFace, 0, 0);
+  return 1;
+}
 }  // namespace
 
-std::vector<ListedFace> ListFamilyFaces(const char* familyName, size_t maxFaces) {
-  std::vector<ListedFace> faces;
-  if (!familyName || !familyName[0]) return faces;
-  Listing listing{&faces, maxFaces, false};
-  ListingDC screen;
-  Sys.EnumFontFamiliesA(screen.Get(), familyName, CollectFace, reinterpret_cast<LPARAM>(&listing));
-  if (listing.failed) throw std::bad_alloc();
-  return faces;
+RefreshKind RefreshKindOf(DWORD fontType, uint32_t ntmFlags) {
+  if (ntmFlags & (NTM_PS_OPENTYPE | NTM_TT_OPENTYPE)) return RefreshKind::TrueType;
+  if ((ntmFlags & (NTM_TYPE1 | NTM_MULTIPLEMASTER)) || fontType == DEVICE_FONTTYPE) return RefreshKind::Type1;
+  if (fontType == TRUETYPE_FONTTYPE) return RefreshKind::TrueType;
+  return RefreshKind::None;
 }
+
+bool FaceCarriesFormat(uint8_t formatCode, DWORD fontType, uint32_t ntmFlags) {
+  switch (formatCode) {
+    case format_code::OpenTypePS: return (ntmFlags & NTM_PS_OPENTYPE) != 0;
+    case format_code::OpenTypeTT: return (ntmFlags & NTM_TT_OPENTYPE) != 0;
+    case format_code::Type1MultipleMaster:
+    case format_code::Type1Pss: return (ntmFlags & NTM_MULTIPLEMASTER) != 0;
+    case format_code::Type1: return (ntmFlags & NTM_TYPE1) != 0;
+    case format_code::TrueType: return fontType == TRUETYPE_FONTTYPE;
+    default: return false;
+  }
+}
+
+bool FaceFlagsAllowFormat(uint8_t formatCode, DWORD fontType, uint32_t ntmFlags) {
+  if ((ntmFlags & NTM_PS_OPENTYPE) && formatCode != format_code::OpenTypePS) return false;
+  if ((ntmFlags & NTM_TT_OPENTYPE) && formatCode != format_code::OpenTypeTT) return false;
+  if ((ntmFlags & NTM_MULTIPLEMASTER) && formatCode != format_code::Type1MultipleMaster &&
+      formatCode != format_code::Type1Pss)
+    return false;
+  if ((ntmFlags & NTM_TYPE1) && formatCode != format_code::Type1) return false;
+  if (fontType == TRUETYPE_FONTTYPE && formatCode != format_code::TrueType) return false;
+  return true;
+}
+
+uint8_t RemovalKindOf(DWORD fontType, uint32_t ntmFlags) {
+  if (ntmFlags & NTM_PS_OPENTYPE) return format_code::OpenTypePS;
+  if (ntmFlags & NTM_TT_OPENTYPE) return format_code::OpenTypeTT;
+  if (ntmFlags & (NTM_MULTIPLEMASTER | NTM_TYPE1)) return kType1Kind;
+  if (fontType == TRUETYPE_FONTTYPE) return format_code::TrueType;
+  return 0;
+}
+
+uint8_t FamilyKindOf(const ListedFace& first) {
+  constexpr LONG kType1DigitizedAspect = 1001;  // a Type 1 face listed with font type 0
+  switch (first.fontType) {
+    case TRUETYPE_FONTTYPE: return format_code::TrueType;
+    case DEVICE_FONTTYPE: return kType1Kind;
+    case 0: return first.metrics.tmDigitizedAspectY == kType1DigitizedAspect ? kType1Kind : 0;
+    default: return 0;
+  }
+}
+
+bool ListFamilyFaces(const char* familyName, size_t maxFaces, std::vector<ListedFace>* faces) {
+  faces->clear();
+  if (!familyName || !familyName[0]) return true;
+  Listing listing{faces, maxFaces, false};
+  ScreenOrMemoryDC dc;
+  Sys.EnumFontFamiliesA(dc.Get(), familyName, CollectFace, reinterpret_cast<LPARAM>(&listing));
+  return !listing.outOfMemory;
+}
+
+bool IsFamilyFormatInstalled(const char* familyName, uint8_t formatCode) {
+  std::vector<ListedFace> faces;
+  if (!ListFamilyFaces(familyName, 0, &faces)) throw std::bad_alloc();
+  for (const ListedFace& face : faces)
+    if (FaceCarriesFormat(formatCode, face.fontType, face.metrics.ntmFlags)) return true;
+  return false;
+}
+
+bool FindListedFace(const ListedFaceQuery& query, ENUMLOGFONTA* out) {
+  // An empty face name would make GDI list every family, and any of them could match.
+  if (!query.familyName || !query.familyName[0]) return false;
+  LOGFONTA font;
+  std::memset(&font, 0, sizeof font);
+  font.lfCharSet = DEFAULT_CHARSET;
+  CopyText(font.lfFaceName, query.familyName, sizeof font.lfFaceName - 1);
+  font.lfWeight = query.requestedWeight;
+  font.lfItalic = query.requestedItalic;
+  Search search{&query, out, false};
+  Sys.EnumFontFamiliesExA(LiveCheckDC(), &font, AcceptFace, reinterpret_cast<LPARAM>(&search), 0);
+  return search.found;
+}
+
+int IsFaceInstalled(const char* familyName, uint32_t weight, uint32_t italic, uint8_t formatCode) {
+  ListedFaceQuery query{familyName, weight, true, italic != 0, formatCode, FormatRule::Carries, 0, 0};
+  return FaultGuard<int>(0, [&] { return FindListedFace(query, nullptr) ? 1 : 0; });
+}
+
+void WalkListedFaces(FONTENUMPROCA visitFace) {
+  UniqueScreenDC screen(Sys.GetDC(nullptr));
+  CurrentWalk = Walk{screen.Get(), visitFace};
+  Sys.EnumFontFamiliesExA(screen.Get(), nullptr, VisitFamily, 0, 0);
+  CurrentWalk = Walk{nullptr, nullptr};
+}
+
+void ReleaseListedFaceResources() { HeldListingDC.Reset(); }

@@ -1,9 +1,12 @@
-// The faces the system lists for one family, as EnumFontFamiliesA reports them on the
-// screen's device context.
+// The faces that Windows lists: what kind of face a listed one is, finding listed faces,
+// and the device contexts they are listed on. Every module asks here; each rule that
+// combines the font type and the NTM_ flags has its own name, because the callers'
+// rules differ on purpose.
 #pragma once
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 struct ListedFace {
@@ -12,6 +15,67 @@ struct ListedFace {
   DWORD fontType;           // TRUETYPE_FONTTYPE, DEVICE_FONTTYPE, ...
 };
 
-// The listed faces of familyName in the order the system reports them, at most maxFaces
-// (0: every face). An empty or missing name lists nothing (it would list every family).
-std::vector<ListedFace> ListFamilyFaces(const char* familyName, size_t maxFaces = 0);
+// --- kinds ---------------------------------------------------------------------------
+// The Type 1 kind of removal and of a family's kind (it covers codes 17, 18 and 20).
+constexpr uint8_t kType1Kind = 16;
+
+// How the refresh handles a listed face: the OpenType flags first, then the Type 1 flags
+// or a device font, then a TrueType font; anything else (raster fonts) is passed over.
+enum class RefreshKind { None, TrueType, Type1 };
+RefreshKind RefreshKindOf(DWORD fontType, uint32_t ntmFlags);
+
+// True when the face carries the flag of the wanted format code (TrueType: font type 4);
+// an unknown code is carried by no face. The live check and the family-format check.
+bool FaceCarriesFormat(uint8_t formatCode, DWORD fontType, uint32_t ntmFlags);
+
+// True when every flag the face carries is that of formatCode: a face without flags and
+// of another font type imposes nothing. The installed-face search of the metrics.
+bool FaceFlagsAllowFormat(uint8_t formatCode, DWORD fontType, uint32_t ntmFlags);
+
+// The kind by which removal matches a listed face: 66, 65, kType1Kind, 32, or 0 for none.
+uint8_t RemovalKindOf(DWORD fontType, uint32_t ntmFlags);
+
+// The kind of a family by its first listed face: 32, kType1Kind, or 0.
+uint8_t FamilyKindOf(const ListedFace& first);
+
+// --- finding listed faces -----------------------------------------------------------
+// The listed faces of familyName (EnumFontFamiliesA on the screen's DC) in the order the
+// system reports them, at most maxFaces (0: every face), into faces. An empty or missing
+// name lists nothing (it would list every family). False when memory ran out: faces then
+// holds those listed before.
+bool ListFamilyFaces(const char* familyName, size_t maxFaces, std::vector<ListedFace>* faces);
+
+// True when the system lists a face of the family whose kind fits the format code
+// (FaceCarriesFormat; weight and italic state are not considered).
+bool IsFamilyFormatInstalled(const char* familyName, uint8_t formatCode);
+
+// How a listed face is matched against a format code.
+enum class FormatRule { Carries, FlagsAllow };
+
+struct ListedFaceQuery {
+  const char* familyName;  // at most 31 characters are used
+  uint32_t weight;         // compared with lfWeight exactly, unless anyWeightWhenZero and 0
+  bool anyWeightWhenZero;
+  bool italic;
+  uint8_t formatCode;      // 0 with FormatRule::Carries: any format
+  FormatRule rule;
+  LONG requestedWeight;    // lfWeight and lfItalic of the LOGFONT handed to the system
+  BYTE requestedItalic;
+};
+
+// The first face that EnumFontFamiliesExA (any character set) lists for the query,
+// copied into out when given. True when one was found. An empty name finds nothing.
+bool FindListedFace(const ListedFaceQuery& query, ENUMLOGFONTA* out);
+
+// 1 when Windows lists a face of the family (at most 31 characters) with that weight
+// (0: any), italic state and format code (0: any), else 0. The live check.
+int IsFaceInstalled(const char* familyName, uint32_t weight, uint32_t italic, uint8_t formatCode);
+
+// --- the walk of every face -----------------------------------------------------------
+// Every face of every family on the screen's DC: the outer enumeration lists the families
+// (once per character set), and for each one the inner enumeration hands its faces to
+// visitFace (LPARAM 0), which the caller passes here. Not reentrant.
+void WalkListedFaces(FONTENUMPROCA visitFace);
+
+// Frees the device context the live checks keep for the process (process detach, tests).
+void ReleaseListedFaceResources();

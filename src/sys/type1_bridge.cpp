@@ -3,9 +3,14 @@
 #include "da3zor.h"
 #include "sys/handles.h"
 
-Type1ManagerState Type1Manager;
-
 namespace {
+// What initialisation learned of the manager.
+struct Type1ManagerState {
+  uint32_t Version = 0;
+  bool Present = false;
+};
+Type1ManagerState Manager;
+
 // Loads atmlib.dll, calls its function name with args, frees it again.
 template <typename... Args>
 int32_t CallAtm(const char* name, int32_t missing, Args... args) {
@@ -45,3 +50,23 @@ int32_t AtmRemoveFont(const char* familyName, uint32_t flags) {
 }
 int32_t AtmBeginFontChange() { return CallAtm("ATMBeginFontChange", result::Missing); }
 int32_t AtmEndFontChange() { return CallAtm("ATMEndFontChange", result::Missing); }
+
+uint32_t Type1ManagerVersion() { return Manager.Version; }
+bool Type1ManagerPresent() { return Manager.Present; }
+
+void SetType1ManagerVersion(uint32_t version) {
+  Manager.Version = version;
+  Manager.Present = version >= 768;
+}
+
+void LearnType1Manager() {
+  if (AtmProperlyLoaded() == 0) return;  // the manager says it does not work
+  uint32_t word = static_cast<uint32_t>(AtmGetVersion()) & 0xFFFF;
+  SetType1ManagerVersion((word & 0xFF) * 256 + (word >> 8));
+  if (Manager.Present) AtmKeepLoaded();
+}
+
+void ForgetType1Manager() {
+  Manager = Type1ManagerState();
+  KeptManager.Reset();
+}

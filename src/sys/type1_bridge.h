@@ -28,11 +28,16 @@ constexpr uint32_t Registered = 0x2000;  // the caller's unregistered flag is 0
 
 // What initialisation learned of the manager: its version (major * 256 + minor) and
 // whether it is present (version 3.0 or later).
-struct Type1ManagerState {
-  uint32_t Version = 0;
-  bool Present = false;
-};
-extern Type1ManagerState Type1Manager;
+uint32_t Type1ManagerVersion();
+bool Type1ManagerPresent();
+
+// Asks the manager whether it works and its version, and keeps it loaded when it is
+// present (AtmKeepLoaded).
+void LearnType1Manager();
+// The manager's version as learned (0: none); present from version 3.0 on.
+void SetType1ManagerVersion(uint32_t version);
+// Back to a manager never asked: the kept reference is let go without ATMFinish (tests).
+void ForgetType1Manager();
 
 int32_t AtmProperlyLoaded();
 int32_t AtmGetVersion();

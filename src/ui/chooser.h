@@ -8,13 +8,11 @@
 
 #include "da3zor.h"
 
-// What the dialog needs from the layers beside it, handed in by the caller: the
-// installers (the exports, each running its whole frame) and the installed check.
+// How the dialog installs the family it previews and removes it again, handed in by the
+// caller for the call: the install and remove exports, each running its whole frame.
 struct ChooserServices {
   gxInstallFontFamilyFn InstallFamily;
   gxRemoveFontFamilyFn RemoveFamily;
-  // True when the system lists a face of the family whose kind fits the format code.
-  bool (*IsFamilyFormatInstalled)(const char* familyName, uint8_t formatCode);
 };
 
 // Runs the chooser owned by owner (may be null). The chosen face, or the cancellation,

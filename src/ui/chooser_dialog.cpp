@@ -103,7 +103,7 @@ void OnCommand(HWND dialog, int id, int code) {
 
 // Each step on its own: whatever fails, the parent gets its own procedure back.
 void TearDown(HWND dialog) {
-  auto step = [](auto&& body) { Guarded<bool>(false, [&] { return body(), true; }); };
+  auto step = [](auto&& body) { FaultGuard<bool>(false, [&] { return body(), true; }); };
   bool removed = false;
   step([&] { RestoreSampleFont(dialog); });
   step([&] { removed = RemovePendingFace(dialog); });
@@ -121,9 +121,9 @@ INT_PTR CALLBACK ChooserProcedure(HWND dialog, UINT message, WPARAM wParam, LPAR
   switch (message) {
     case WM_INITDIALOG:
       // 1: the system sets the focus.
-      return Guarded<INT_PTR>(0, [&] { return Initialise(dialog, reinterpret_cast<FontRequest*>(lParam)), 1; });
+      return FaultGuard<INT_PTR>(0, [&] { return Initialise(dialog, reinterpret_cast<FontRequest*>(lParam)), 1; });
     case WM_COMMAND:
-      Guarded<bool>(false, [&] { return OnCommand(dialog, LOWORD(wParam), HIWORD(wParam)), true; });
+      FaultGuard<bool>(false, [&] { return OnCommand(dialog, LOWORD(wParam), HIWORD(wParam)), true; });
       return 1;
     case WM_MEASUREITEM: {
       auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
@@ -134,7 +134,7 @@ INT_PTR CALLBACK ChooserProcedure(HWND dialog, UINT message, WPARAM wParam, LPAR
     case WM_DRAWITEM: {
       auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
       if (!draw || draw->CtlID != IDC_FAMILY_LIST) return 0;
-      return Guarded<INT_PTR>(0, [&] { return DrawFamilyItem(dialog, *draw), 1; });
+      return FaultGuard<INT_PTR>(0, [&] { return DrawFamilyItem(dialog, *draw), 1; });
     }
     case WM_DESTROY:
       TearDown(dialog);

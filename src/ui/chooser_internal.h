@@ -5,12 +5,14 @@
 
 #include <cstdint>
 
+#include "sys/handles.h"
 #include "ui/chooser.h"
 
 // Process-wide: only one chooser can be open at a time.
 struct ChooserWindowState {
   ChooserServices Services{};
-  HIMAGELIST Images = nullptr;  // the 16 x 16 format icons of bitmap 102
+  UniqueImageList Images;       // the 16 x 16 format icons of bitmap 102
+  UniqueGdiObject PreviewFont;  // the sample's font while a face is previewed
   HWND Parent = nullptr;        // the subclassed parent window, null when none
   WNDPROC ParentProcedure = nullptr;
   bool Open = false;  // a chooser is showing

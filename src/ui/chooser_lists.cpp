@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #include "base/text.h"
+#include "base/weight.h"
 #include "db/font_database.h"
 #include "resources/chooser_ids.h"
 #include "resources/string_ids.h"
+#include "sys/listed_faces.h"
 #include "sys/module.h"
 #include "sys/syscalls.h"
 #include "sys/type1_bridge.h"
@@ -15,7 +18,6 @@
 
 namespace {
 constexpr uint8_t kNotListed = record_flags::Discarded | record_flags::Hidden;
-constexpr uint16_t kBoldFrom = 550;  // weights from here on count as bold
 
 struct FilterEntry {
   unsigned stringId;
@@ -72,18 +74,19 @@ void StyleText(const FontRecord& record, char* out, size_t size) {
     if (ExpandRecord(record.RecordIndex, &expanded)) CopyText(out, expanded.StyleName, size - 1);
     if (out[0]) return;
   }
-  unsigned id = IDS_STYLE_NAME_REGULAR + (record.Weight >= kBoldFrom ? 2 : 0) + (record.Italic ? 1 : 0);
+  unsigned id = IDS_STYLE_NAME_REGULAR + (IsBoldWhenListed(record.Weight) ? 2 : 0) + (record.Italic ? 1 : 0);
   LoadLibraryString(id, out, static_cast<int>(size));
 }
 
 // The faces of the family of record recordIndex in its format, from that record on.
 void FillStyleList(HWND dialog, long recordIndex) {
   const FontRecord* start = RecordAt(recordIndex);
-  RecordSpan span = RecordRange();
   if (!start) return;
   uint32_t key = start->FamilyKey;
   uint8_t format = start->FormatCode;
-  for (const FontRecord* r = start; r <= span.last && r->FamilyKey == key; ++r) {
+  for (long i = recordIndex;; ++i) {
+    const FontRecord* r = RecordAt(i);
+    if (!r || r->FamilyKey != key) return;
     if (r->FormatCode != format || (r->Flags & kNotListed)) continue;
     char text[64];
     StyleText(*r, text, sizeof text);
@@ -98,7 +101,7 @@ void CopyFamilyName(char (&out)[32], const FontRecord& record) {
 
 void FillFilters(HWND dialog) {
   AddFilterEntries(dialog, IDC_CLASS_FILTER, std::begin(kClassFilter), std::end(kClassFilter));
-  const FilterEntry* firstFormat = std::begin(kFormatFilter) + (Type1Manager.Present ? 0 : 1);
+  const FilterEntry* firstFormat = std::begin(kFormatFilter) + (Type1ManagerPresent() ? 0 : 1);
   AddFilterEntries(dialog, IDC_FORMAT_FILTER, firstFormat, std::end(kFormatFilter));
 }
 
@@ -108,9 +111,8 @@ void FillFamilyList(HWND dialog) {
   LRESULT classes = SelectedItemData(dialog, IDC_CLASS_FILTER);
   SendTo(dialog, IDC_FAMILY_LIST, CB_RESETCONTENT);
   SendTo(dialog, IDC_STYLE_LIST, CB_RESETCONTENT);
-  RecordSpan span = RecordRange();
   const FontRecord* previous = nullptr;
-  for (const FontRecord* r = span.first; r && r <= span.last; ++r) {
+  for (long i = 0; const FontRecord* r = RecordAt(i); ++i) {
     if (r->Flags & kNotListed) continue;
     // A run of records of one family in one format stands for that family once.
     if (previous && previous->FamilyKey == r->FamilyKey && previous->FormatCode == r->FormatCode) continue;
@@ -132,7 +134,7 @@ void SelectFamily(HWND dialog) {
   LRESULT index = SelectedItemData(dialog, IDC_FAMILY_LIST);
   FaceKey face;
   if (index < 0 || !CopyFace(static_cast<long>(index), &face)) return;
-  if (!Chooser.Services.IsFamilyFormatInstalled(face.FamilyName, face.FormatCode)) {
+  if (!IsFamilyFormatInstalled(face.FamilyName, face.FormatCode)) {
     // For this process only, and without a broadcast: it is a preview.
     Chooser.Services.InstallFamily(face.FamilyName, face.FormatCode, 1, nullptr);
     SetPendingFace(dialog, static_cast<long>(index));
@@ -156,21 +158,20 @@ void SelectStyle(HWND dialog) {
   font.lfItalic = record->Italic;
   font.lfHeight = client.bottom - client.top - 10;
   font.lfCharSet = DEFAULT_CHARSET;
-  HFONT preview = Sys.CreateFontIndirectA(&font);
+  UniqueGdiObject preview(Sys.CreateFontIndirectA(&font));
   if (!preview) return;
-  Sys.SendMessageA(sample, WM_SETFONT, reinterpret_cast<WPARAM>(preview), TRUE);
+  Sys.SendMessageA(sample, WM_SETFONT, reinterpret_cast<WPARAM>(preview.Get()), TRUE);
+  Chooser.PreviewFont = std::move(preview);
   Sys.InvalidateRect(sample, nullptr, TRUE);
 }
 
 void RestoreSampleFont(HWND dialog) {
   HWND sample = Control(dialog, IDC_SAMPLE);
-  if (!sample) return;
+  if (!sample || !Chooser.PreviewFont) return;
   HFONT initial = reinterpret_cast<HFONT>(Sys.GetWindowLongA(sample, GWL_USERDATA));
-  HFONT current = reinterpret_cast<HFONT>(Sys.SendMessageA(sample, WM_GETFONT, 0, 0));
-  if (current == initial) return;
   Sys.SendMessageA(sample, WM_SETFONT, reinterpret_cast<WPARAM>(initial), TRUE);
-  // Any other font of the sample is a preview font of this dialog.
-  if (current) Sys.DeleteObject(current);
+  // The sample no longer uses the preview font.
+  Chooser.PreviewFont.Reset();
 }
 
 bool RemovePendingFace(HWND dialog) {

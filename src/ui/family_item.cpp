@@ -1,8 +1,11 @@
 // The family list's items: drawn by the dialog with the format icon of the face and,
 // for installed families, the check mark over it.
+#include <utility>
+
 #include "db/font_database.h"
 #include "resources/chooser_ids.h"
 #include "sys/handles.h"
+#include "sys/listed_faces.h"
 #include "sys/module.h"
 #include "sys/syscalls.h"
 #include "ui/chooser_internal.h"
@@ -48,14 +51,14 @@ void DrawIcon(HDC dc, const RECT& item, int image, bool installed, bool selected
   int y = item.top + (item.bottom - item.top - kIconSize) / 2;
   UINT style = ILD_TRANSPARENT | (selected ? ILD_BLEND50 : 0);
   if (installed) {
-    HIMAGELIST merged = Sys.ImageList_Merge(Chooser.Images, image, Chooser.Images, kInstalledMark, 0, 0);
+    UniqueImageList merged(
+        Sys.ImageList_Merge(Chooser.Images.Get(), image, Chooser.Images.Get(), kInstalledMark, 0, 0));
     if (merged) {
-      Sys.ImageList_Draw(merged, 0, dc, x, y, style);
-      Sys.ImageList_Destroy(merged);
+      Sys.ImageList_Draw(merged.Get(), 0, dc, x, y, style);
       return;
     }
   }
-  Sys.ImageList_Draw(Chooser.Images, image, dc, x, y, style);
+  Sys.ImageList_Draw(Chooser.Images.Get(), image, dc, x, y, style);
 }
 }  // namespace
 
@@ -65,17 +68,14 @@ bool BuildImageList() {
   BITMAP shape{};
   if (!bitmap || !Sys.GetObjectA(bitmap.Get(), sizeof shape, &shape) || shape.bmWidth < kIconSize) return false;
   int count = shape.bmWidth / kIconSize;
-  HIMAGELIST images = Sys.ImageList_Create(kIconSize, kIconSize, ILC_COLOR4 | ILC_MASK, count, 0);
+  UniqueImageList images(Sys.ImageList_Create(kIconSize, kIconSize, ILC_COLOR4 | ILC_MASK, count, 0));
   if (!images) return false;
-  Sys.ImageList_AddMasked(images, static_cast<HBITMAP>(bitmap.Get()), kTransparent);
-  Chooser.Images = images;
+  Sys.ImageList_AddMasked(images.Get(), static_cast<HBITMAP>(bitmap.Get()), kTransparent);
+  Chooser.Images = std::move(images);
   return true;
 }
 
-void DestroyImageList() {
-  if (Chooser.Images) Sys.ImageList_Destroy(Chooser.Images);
-  Chooser.Images = nullptr;
-}
+void DestroyImageList() { Chooser.Images.Reset(); }
 
 void DrawFamilyItem(HWND dialog, const DRAWITEMSTRUCT& item) {
   if (item.itemID == static_cast<UINT>(-1) || !(item.itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) return;
@@ -104,6 +104,6 @@ void DrawFamilyItem(HWND dialog, const DRAWITEMSTRUCT& item) {
   Sys.DrawTextA(dc, name, -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
 
   // A face installed for the preview only does not count as installed.
-  bool installed = !pending && Chooser.Services.IsFamilyFormatInstalled(name, formatCode);
+  bool installed = !pending && IsFamilyFormatInstalled(name, formatCode);
   DrawIcon(dc, item.rcItem, ImageFor(formatCode), installed, selected);
 }

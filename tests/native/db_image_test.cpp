@@ -390,7 +390,7 @@ std::vector<uint8_t> WriteBackBytes(DatabaseImage image, uint32_t writeTime) {
   CompactImage(&stepByStep);
   SortImage(&stepByStep);
   std::vector<uint8_t> bySteps = SerialiseImage(stepByStep, writeTime);
-  PrepareImageForWriteBack(&image);
+  EXPECT_TRUE(PrepareImageForWriteBack(&image));
   std::vector<uint8_t> inOne = SerialiseImage(image, writeTime);
   EXPECT_EQ(inOne, bySteps);
   return inOne;

@@ -67,6 +67,18 @@ void ExpectSameAnswers(const RecordIndex& index, const RecordArray& records, std
 }
 }  // namespace
 
+// True when the index holds exactly the keys of the records, at their positions.
+bool HoldsTheKeysOf(const RecordIndex& index, const RecordArray& records) {
+  if (!index.built || index.keys.size() != records.size()) return false;
+  for (size_t i = 0; i < records.size(); ++i) {
+    const RecordKeys& k = index.keys[i];
+    if (k.family != records[i].FamilyKey || k.fullName != records[i].FullNameKey ||
+        k.filePath != records[i].FilePathKey)
+      return false;
+  }
+  return true;
+}
+
 TEST(RecordIndex, AnswersAsTheLinearWalkOnRandomArrays) {
   std::mt19937 rng(20240611);
   for (int round = 0; round < 200; ++round) {
@@ -74,7 +86,7 @@ TEST(RecordIndex, AnswersAsTheLinearWalkOnRandomArrays) {
     for (FontRecord& r : records) r = RandomRecord(rng);
     RecordIndex index;
     BuildRecordIndex(&index, records);
-    EXPECT_TRUE(RecordIndexMatches(index, records));
+    EXPECT_TRUE(HoldsTheKeysOf(index, records));
     ExpectSameAnswers(index, records, rng, round);
     // Appended records join the index; the table grows when it fills up.
     size_t more = rng() % 400;
@@ -83,7 +95,7 @@ TEST(RecordIndex, AnswersAsTheLinearWalkOnRandomArrays) {
       if (rng() % 3 == 0) ExtendRecordIndex(&index, records);
     }
     ExtendRecordIndex(&index, records);
-    EXPECT_TRUE(RecordIndexMatches(index, records));
+    EXPECT_TRUE(HoldsTheKeysOf(index, records));
     ExpectSameAnswers(index, records, rng, round);
   }
 }
@@ -98,27 +110,4 @@ TEST(RecordIndex, EmptyAndDeletedRecordsAnswerNothing) {
   RecordArray none;
   BuildRecordIndex(&index, none);
   EXPECT_EQ(Indexed(index, none, Query{IndexedKey::Family, 1, 255, false}), -1);
-}
-
-TEST(RecordIndex, MatchesNoticesEveryMovedKey) {
-  std::mt19937 rng(7);
-  RecordArray records(50);
-  for (FontRecord& r : records) r = RandomRecord(rng);
-  RecordIndex index;
-  BuildRecordIndex(&index, records);
-  for (int field = 0; field < 3; ++field) {
-    RecordArray changed = records;
-    uint32_t* key = field == 0 ? &changed[17].FamilyKey : field == 1 ? &changed[17].FullNameKey : &changed[17].FilePathKey;
-    *key ^= 0x55;
-    EXPECT_FALSE(RecordIndexMatches(index, changed)) << "field " << field;
-  }
-  RecordArray swapped = records;
-  std::swap(swapped[3], swapped[40]);
-  EXPECT_EQ(RecordIndexMatches(index, swapped), std::memcmp(&records[3].FamilyKey, &records[40].FamilyKey, 12) == 0);
-  RecordArray shorter(records.begin(), records.end() - 1);
-  EXPECT_FALSE(RecordIndexMatches(index, shorter));
-  // Flags and the other fields are not indexed: changing them needs no rebuild.
-  RecordArray flagged = records;
-  for (FontRecord& r : flagged) r.Flags ^= record_flags::Hidden, r.Installed = 1;
-  EXPECT_TRUE(RecordIndexMatches(index, flagged));
 }

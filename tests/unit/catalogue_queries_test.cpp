@@ -1,11 +1,13 @@
 // The catalogue queries with the system scripted: gxGetFont's check throttle under a
-// scripted tick count, the refresh the walks run, walks that survive a reload from inside
+// scripted tick count, the refresh the exports run before a walk, walks that survive a reload from inside
 // a callback, and the installed-face search and Type 1 metrics over scripted font lists
 // (Wine lists no Type 1 faces).
 #include <gtest/gtest.h>
+
 #include <windows.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,13 +22,14 @@
 #include "query/metrics.h"
 #include "sys/files.h"
 #include "sys/syscalls.h"
+#include "unit/held_database.h"
 
 namespace {
 
-void HoldFaces(const std::vector<TestFace>& faces) {
-  ResetLibraryState();
-  Database.image = MakeTestImage(faces, SystemCodec());
-  Database.present = true;
+void HoldFaces(const std::vector<TestFace>& faces, const std::function<void(DatabaseImage&)>& edit = nullptr) {
+  DatabaseImage image = MakeTestImage(faces, SystemCodec());
+  if (edit) edit(image);
+  HoldImage(image);
 }
 
 // --- a scripted font list -------------------------------------------------------
@@ -152,9 +155,10 @@ TEST_F(ScriptedFontList, InstalledType1FaceIsReadThroughTheInstallerList) {
   EXPECT_EQ(requests[3].MetricsChecksum, 0u) << "no format: the empty face finds no metrics file";
 
   // The catalogue answers first, without asking Windows.
-  HoldFaces({{"Gxtype Serif", 17, 400, 0}});
-  Database.image.records[0].WidthChecksum = 40;
-  Database.image.records[0].KernChecksum = 2;
+  HoldFaces({{"Gxtype Serif", 17, 400, 0}}, [](DatabaseImage& image) {
+    image.records[0].WidthChecksum = 40;
+    image.records[0].KernChecksum = 2;
+  });
   enumerations = 0;
   FontRequest stored = Request("gxtype serif", 17, 400, 0);
   ASSERT_EQ(GetMetricsData(&stored, 1), 0);
@@ -163,9 +167,6 @@ TEST_F(ScriptedFontList, InstalledType1FaceIsReadThroughTheInstallerList) {
 }
 
 namespace {
-int refreshes = 0;
-void CountRefresh() { ++refreshes; }
-
 std::vector<std::string> reported;
 int32_t GX_API Record(const FontDescription* d, uint32_t) {
   reported.push_back(std::string(d->FamilyName) + "/" + std::to_string(d->RecordIndex));
@@ -173,34 +174,51 @@ int32_t GX_API Record(const FontDescription* d, uint32_t) {
 }
 // Answers as a caller would that makes the library reload a changed database: the
 // record array is replaced while the walk is inside the callback.
+std::string gReloadPath;
 int32_t GX_API ReloadOnFirst(const FontDescription* d, uint32_t) {
   reported.push_back(std::string(d->FamilyName) + "/" + std::to_string(d->RecordIndex));
-  if (reported.size() == 1) Database.image = MakeTestImage({{"New", 32}, {"Newer", 32}}, SystemCodec());
+  if (reported.size() == 1) {
+    std::vector<uint8_t> file = SerialiseImage(MakeTestImage({{"New", 32}, {"Newer", 32}}, SystemCodec()), 0);
+    EXPECT_TRUE(WriteBytes(gReloadPath, file.data(), file.size()));
+    SetLastWriteTime(gReloadPath, ShiftedTime(LastWriteTime(gReloadPath), 60));
+    EXPECT_EQ(CheckDatabase(), 0);
+  }
+  return 1;
+}
+
+// Counts the refreshes: each walks every family with an enumeration of no face name.
+int refreshes = 0;
+int WINAPI CountRefreshes(HDC, LPLOGFONTA query, FONTENUMPROCA, LPARAM, DWORD) {
+  if (!query) ++refreshes;
   return 1;
 }
 }  // namespace
 
-TEST(CatalogueWalks, RefreshRunsWhereTheWalkNeedsItAndReloadsInCallbacksAreSafe) {
+TEST(CatalogueWalks, ExportsRefreshWhereTheWalkNeedsIt) {
   HoldFaces({{"Alpha", 32}, {"Alpha", 32, 700}, {"Beta", 32}, {"Gamma", 32}, {"Delta", 32}});
+  State.Initialised = true;
+  SyscallOverride<decltype(Sys.EnumFontFamiliesExA)> list(Sys.EnumFontFamiliesExA, CountRefreshes);
   struct Case {
     const char* what;
     int32_t (*walk)();
     int refreshes;
   } cases[] = {
-      {"faces", [] { return EnumerateFaces(1, 0xFF, Record, 0, CountRefresh); }, 1},
-      {"families", [] { return EnumerateFamilies(nullptr, 1, 0xFF, Record, 0, CountRefresh); }, 1},
-      {"one family", [] { return EnumerateFamilies("Alpha", 1, 0xFF, Record, 0, CountRefresh); }, 0},
-      {"empty name", [] { return EnumerateFamilies("", 1, 0xFF, Record, 0, CountRefresh); }, 0},
+      {"faces", [] { return gxEnumFonts(1, 0xFF, Record, 0); }, 1},
+      {"families", [] { return gxEnumFontFamilies(nullptr, 1, 0xFF, Record, 0); }, 1},
+      {"families, no callback", [] { return gxEnumFontFamilies(nullptr, 1, 0xFF, nullptr, 0); }, 1},
+      {"one family", [] { return gxEnumFontFamilies("Alpha", 1, 0xFF, Record, 0); }, 0},
+      {"empty name", [] { return gxEnumFontFamilies("", 1, 0xFF, Record, 0); }, 0},
       {"first",
        [] {
          FontDescription d{};
-         return StepCursor(0, 1, &d, CountRefresh);
+         return gxGetFont(0, 1, &d);
        },
        1},
+      {"first, no description", [] { return gxGetFont(0, 1, nullptr); }, 0},
       {"next",
        [] {
          FontDescription d{};
-         return StepCursor(1, 1, &d, CountRefresh);
+         return gxGetFont(1, 1, &d);
        },
        0},
   };
@@ -210,9 +228,12 @@ TEST(CatalogueWalks, RefreshRunsWhereTheWalkNeedsItAndReloadsInCallbacksAreSafe)
     c.walk();
     EXPECT_EQ(refreshes, c.refreshes) << c.what;
   }
+}
 
+TEST(CatalogueWalks, ReloadsInCallbacksAreSafe) {
+  gReloadPath = HoldImage(MakeTestImage({{"Alpha", 32}, {"Beta", 32}, {"Gamma", 32}}, SystemCodec()));
   reported.clear();
-  EXPECT_EQ(EnumerateFaces(1, 0xFF, ReloadOnFirst, 0, nullptr), 1);
+  EXPECT_EQ(EnumerateFaces(1, 0xFF, ReloadOnFirst, 0), 1);
   EXPECT_EQ(reported, (std::vector<std::string>{"Alpha/0", "Newer/1"})) << "the walk goes on in the new array";
 }
 
@@ -232,9 +253,9 @@ TEST(GetFontThrottle, ChecksTheDatabaseOnTheFirstStepAndThenAtMostEvery100Millis
   std::string folder = MakeTempFolder("throttle");
   DatabaseImage image = MakeTestImage({{"Alpha", 32}, {"Beta", 32}, {"Gamma", 32}}, SystemCodec());
   std::vector<uint8_t> file = SerialiseImage(image, 0);
-  Database.DatabasePath = folder + "\\FontData.fdb";
-  Database.DatabasePathSet = true;
-  ASSERT_TRUE(WriteBytes(Database.DatabasePath, file.data(), file.size()));
+  const std::string path = folder + "\\FontData.fdb";
+  SetDatabasePath(path.c_str());
+  ASSERT_TRUE(WriteBytes(path, file.data(), file.size()));
   ASSERT_EQ(CheckDatabase(), 0);  // loaded: every later check is one directory search
   SyscallOverride<decltype(Sys.GetTickCount)> clock(Sys.GetTickCount, ScriptedTick);
   SyscallOverride<decltype(Sys.FindFirstFileA)> find(Sys.FindFirstFileA, CountedFind);
@@ -262,7 +283,7 @@ TEST(GetFontThrottle, ChecksTheDatabaseOnTheFirstStepAndThenAtMostEvery100Millis
   EXPECT_EQ(gxGetFont(1, 1, &d), 1);
   EXPECT_STREQ(d.FamilyName, "Beta");
 
-  ASSERT_TRUE(DeleteFileA(Database.DatabasePath.c_str()));
+  ASSERT_TRUE(DeleteFileA(path.c_str()));
   tick = 0xFFFFFFF8u + 50;
   EXPECT_EQ(gxGetFont(1, 1, &d), 1) << "within 100 ms the vanished file is not noticed";
   tick += 100;

@@ -1,8 +1,11 @@
-// The chooser dialog with scripted installers: which install and remove calls the
-// user's moves cause, and faults inside handlers, raised through the system-call table.
+// The chooser dialog with scripted installers and a scripted font list: which install and
+// remove calls the user's moves cause, and faults inside handlers, raised through the
+// system-call table.
 // Suites named Chooser* run on an X server of their own (xvfb).
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "sys/module.h"
 #include "sys/syscalls.h"
 #include "ui/chooser.h"
+#include "unit/held_database.h"
 
 namespace {
 namespace id = chooser_control;
@@ -33,32 +37,41 @@ int32_t GX_API ScriptedRemove(const char* family, uint32_t format, uint32_t unre
   gCalls.push_back("remove " + std::string(family) + " " + std::to_string(format) + " " + std::to_string(unregistered));
   return 0;
 }
-bool ScriptedListed(const char* family, uint8_t) { return gListed.count(family) > 0; }
+// The system lists one face of each family of gListed, which carries every format.
+int WINAPI ScriptedListing(HDC, LPCSTR family, FONTENUMPROCA callback, LPARAM param) {
+  if (!family || !gListed.count(family)) return 1;
+  ENUMLOGFONTA font = {};
+  std::strcpy(font.elfLogFont.lfFaceName, family);
+  NEWTEXTMETRICA metrics = {};
+  metrics.ntmFlags = NTM_TYPE1 | NTM_MULTIPLEMASTER | NTM_PS_OPENTYPE | NTM_TT_OPENTYPE;
+  callback(&font.elfLogFont, reinterpret_cast<const TEXTMETRICA*>(&metrics), TRUETYPE_FONTTYPE, param);
+  return 1;
+}
 
-void WINAPI FaultingInitCommonControls() { RaiseFailure(); }
-HFONT WINAPI FaultingCreateFont(const LOGFONTA*) { RaiseFailure(); }
-int WINAPI FaultingDrawText(HDC, LPCSTR, int, LPRECT, UINT) { RaiseFailure(); }
+void WINAPI FaultingInitCommonControls() { throw std::bad_alloc(); }
+HFONT WINAPI FaultingCreateFont(const LOGFONTA*) { throw std::bad_alloc(); }
+int WINAPI FaultingDrawText(HDC, LPCSTR, int, LPRECT, UINT) { throw std::bad_alloc(); }
 INT_PTR WINAPI FailingDialogBox(HINSTANCE, LPCSTR, HWND, DLGPROC, LPARAM) { return -1; }
 
 class ChooserScripted : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetLibraryState();
+    DatabaseImage image = MakeTestImage({{"Alpha", 32, 400, 0, 0, "Alpha\tRegular", "C:\\a.ttf"},
+                                         {"Beta", 32, 400, 0, 0, "Beta\tRegular", "C:\\b.ttf"},
+                                         {"Gamma", 17, 700, 0, 0, "Gamma", "C:\\g.pfm"}},
+                                        SystemCodec());
+    for (FontRecord& r : image.records) r.StyleClass = 0x02;
+    HoldImage(image);
     SetLibraryModule(GetModuleHandleA(nullptr));  // the test program carries the resources
-    Database.image = MakeTestImage({{"Alpha", 32, 400, 0, 0, "Alpha\tRegular", "C:\\a.ttf"},
-                                    {"Beta", 32, 400, 0, 0, "Beta\tRegular", "C:\\b.ttf"},
-                                    {"Gamma", 17, 700, 0, 0, "Gamma", "C:\\g.pfm"}},
-                                   SystemCodec());
-    for (FontRecord& r : Database.image.records) r.StyleClass = 0x02;
-    Database.present = true;
     gCalls.clear();
     gListed = {"Alpha"};
   }
   int Run(FontRequest* request, const std::function<void(const ChooserDialog&)>& driver) {
-    ChooserServices services{ScriptedInstall, ScriptedRemove, ScriptedListed};
+    ChooserServices services{ScriptedInstall, ScriptedRemove};
     return RunChooser([&] { return ShowChooser(owner_.Get(), request, services); }, driver);
   }
   OwnerWindow owner_;
+  SyscallOverride<decltype(Sys.EnumFontFamiliesA)> listing_{Sys.EnumFontFamiliesA, ScriptedListing};
 };
 }  // namespace
 
@@ -138,7 +151,7 @@ TEST_F(ChooserScripted, AFaultDuringInitialisationStillLeavesADialogThatCloses) 
 }
 
 TEST_F(ChooserScripted, ADialogThatCannotBeCreatedAnswersMinusThree) {
-  ChooserServices services{ScriptedInstall, ScriptedRemove, ScriptedListed};
+  ChooserServices services{ScriptedInstall, ScriptedRemove};
   FontRequest request{};
   request.Result = 77;
   {

@@ -12,6 +12,7 @@
 #include "common/test_database.h"
 #include "common/wine_paths.h"
 #include "db/database_image.h"
+#include "db/enter_record.h"
 #include "db/font_database.h"
 #include "db/write_back.h"
 #include "sys/syscalls.h"
@@ -34,7 +35,7 @@ std::vector<uint8_t> DatabaseBytes(const std::vector<std::string>& families) {
 
 std::vector<std::string> HeldFamilies() {
   std::vector<std::string> names;
-  for (const FontRecord& r : Database.image.records) names.push_back(r.FamilyName);
+  for (long i = 0; const FontRecord* r = RecordAt(i); ++i) names.push_back(r->FamilyName);
   return names;
 }
 
@@ -46,8 +47,7 @@ class DatabaseFile : public ::testing::Test {
     ResetLibraryState();
     folder = MakeTempFolder("db");
     path = folder + "\\FontData.fdb";
-    Database.DatabasePath = path;
-    Database.DatabasePathSet = true;
+    SetDatabasePath(path.c_str());
   }
   void Write(const std::vector<std::string>& families) {
     std::vector<uint8_t> bytes = DatabaseBytes(families);
@@ -62,10 +62,11 @@ TEST_F(DatabaseFile, LoadReadsRecordsAndTakesTheFileTime) {
   FILETIME older = ShiftedTime(LastWriteTime(path), -3600);
   SetLastWriteTime(path, older);
   ASSERT_TRUE(LoadDatabase());
-  EXPECT_TRUE(Database.present);
+  EXPECT_TRUE(DatabaseHeld());
   EXPECT_EQ(HeldFamilies(), (std::vector<std::string>{"Gara", "Myri"}));
-  EXPECT_EQ(Database.image.records[1].SystemListed, 0);
-  EXPECT_TRUE(SameTime(Database.LoadTimeStamp, older));
+  EXPECT_EQ(RecordAt(1)->SystemListed, 0);
+  EXPECT_EQ(RecordAt(1)->RecordIndex, 1);
+  EXPECT_TRUE(SameTime(DatabaseLoadTime(), older));
 }
 
 TEST_F(DatabaseFile, LoadFailuresLeaveTheDatabaseEmpty) {
@@ -84,8 +85,8 @@ TEST_F(DatabaseFile, LoadFailuresLeaveTheDatabaseEmpty) {
     ASSERT_TRUE(LoadDatabase());
     ASSERT_TRUE(WriteBytes(path, c.bytes.data(), c.bytes.size()));
     EXPECT_FALSE(LoadDatabase()) << c.what;
-    EXPECT_FALSE(Database.present) << c.what;
-    EXPECT_TRUE(Database.image.records.empty()) << c.what;
+    EXPECT_FALSE(DatabaseHeld()) << c.what;
+    EXPECT_EQ(RecordCount(), 0u) << c.what;
   }
   DeleteFileA(path.c_str());
   EXPECT_FALSE(LoadDatabase());
@@ -97,19 +98,19 @@ TEST_F(DatabaseFile, FileHeldOpenForWritingCannotBeLoaded) {
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(writer, INVALID_HANDLE_VALUE);
   EXPECT_EQ(CheckDatabase(), -5);
-  EXPECT_FALSE(Database.present);
+  EXPECT_FALSE(DatabaseHeld());
   CloseHandle(writer);
   EXPECT_EQ(CheckDatabase(), 0);  // same time stamp, but nothing is held: loaded now
   EXPECT_EQ(HeldFamilies(), std::vector<std::string>{"Gara"});
 }
 
 TEST_F(DatabaseFile, CheckWithoutPathOrFile) {
-  Database.DatabasePathSet = false;
-  Database.DatabasePath.clear();
+  ResetDatabase();
   EXPECT_EQ(CheckDatabase(), -12);
-  Database.DatabasePathSet = true;
+  SetDatabasePath(path.c_str());
+  ClearDatabasePath();
   EXPECT_EQ(CheckDatabase(), -5);  // empty path
-  Database.DatabasePath = path;
+  SetDatabasePath(path.c_str());
   EXPECT_EQ(CheckDatabase(), -5);  // no file
   Write({"Gara"});
   EXPECT_EQ(CheckDatabase(), 0);
@@ -128,9 +129,16 @@ TEST_F(DatabaseFile, CheckReloadsOnlyWhenTheTimeChanges) {
     EXPECT_EQ(calls.Count(Call::CreateFileA), 0);  // unchanged: one directory search, the file is not opened
     EXPECT_EQ(calls.Count(Call::FindFirstFileA), 1);
 
-    // A mark in memory shows whether the next check reloaded.
-    Database.image.records[0].Installed = 1;
-    Database.Modified = true;
+    // A mark in memory shows whether the next check reloaded; an entered face makes the
+    // database modified.
+    MarkRecordInstalled(0);
+    FontFileRecord entered = {};
+    std::strcpy(entered.Record.FamilyName, "Entered");
+    entered.Record.FormatCode = 17;
+    std::strcpy(entered.FullName, "Entered");
+    std::strcpy(entered.FilePath, path.c_str());
+    ASSERT_EQ(EnterFontRecord(&entered), 0);
+    ASSERT_TRUE(DatabaseModified());
     struct Step {
       const char* what;
       long long shift;
@@ -142,10 +150,11 @@ TEST_F(DatabaseFile, CheckReloadsOnlyWhenTheTimeChanges) {
       SetLastWriteTime(path, changed);
       EXPECT_EQ(CheckDatabase(), 0) << step.what;
       EXPECT_EQ(calls.Count(Call::CreateFileA), 1) << step.what;
-      EXPECT_EQ(Database.image.records[0].Installed, 0) << step.what;
-      EXPECT_TRUE(SameTime(Database.LoadTimeStamp, changed)) << step.what;
-      EXPECT_TRUE(Database.Modified) << step.what;  // a reload leaves the flag alone
-      Database.image.records[0].Installed = 1;
+      EXPECT_EQ(RecordAt(0)->Installed, 0) << step.what;
+      EXPECT_EQ(HeldFamilies(), std::vector<std::string>{"Gara"}) << step.what;
+      EXPECT_TRUE(SameTime(DatabaseLoadTime(), changed)) << step.what;
+      EXPECT_TRUE(DatabaseModified()) << step.what;  // a reload leaves the flag alone
+      MarkRecordInstalled(0);
     }
   }
 }
@@ -154,8 +163,8 @@ TEST_F(DatabaseFile, EmptyDatabaseStaysLoadedAcrossChecks) {
   std::vector<uint8_t> empty = EmptyDatabaseBytes();
   ASSERT_TRUE(WriteBytes(path, empty.data(), empty.size()));
   ASSERT_EQ(CheckDatabase(), 0);
-  EXPECT_TRUE(Database.present);
-  EXPECT_TRUE(Database.image.records.empty());
+  EXPECT_TRUE(DatabaseHeld());
+  EXPECT_EQ(RecordCount(), 0u);
   SyscallWatch opens({Call::CreateFileA});
   EXPECT_EQ(CheckDatabase(), 0);
   EXPECT_EQ(opens.Count(Call::CreateFileA), 0);
@@ -167,8 +176,8 @@ TEST_F(DatabaseFile, FailedLoadIsRetriedWithoutATimeChange) {
   ASSERT_TRUE(WriteBytes(path, bad.data(), bad.size()));
   FILETIME time = LastWriteTime(path);
   EXPECT_EQ(CheckDatabase(), -5);
-  EXPECT_FALSE(Database.present);
-  EXPECT_TRUE(SameTime(Database.LoadTimeStamp, time));  // taken before the failed read
+  EXPECT_FALSE(DatabaseHeld());
+  EXPECT_TRUE(SameTime(DatabaseLoadTime(), time));  // taken before the failed read
   Write({"Myri"});
   SetLastWriteTime(path, time);
   EXPECT_EQ(CheckDatabase(), 0);
@@ -182,7 +191,7 @@ TEST_F(DatabaseFile, EnsureLoadedKeepsHeldRecords) {
   EXPECT_TRUE(EnsureLoaded());
   EXPECT_EQ(HeldFamilies(), std::vector<std::string>{"Gara"});
   EXPECT_TRUE(FreeDatabase());
-  EXPECT_FALSE(Database.present);
+  EXPECT_FALSE(DatabaseHeld());
   EXPECT_TRUE(EnsureLoaded());
   EXPECT_EQ(HeldFamilies(), std::vector<std::string>{"Myri"});
 }
@@ -200,7 +209,7 @@ TEST_F(DatabaseFile, CreateEmptyDatabaseMakesTheFileOnlyWhenMissing) {
   std::vector<uint8_t> gara = DatabaseBytes({"Gara"});
   EXPECT_EQ(bytes, std::string(gara.begin(), gara.end()));
 
-  Database.DatabasePath = folder + "\\no such folder\\FontData.fdb";
+  SetDatabasePath((folder + "\\no such folder\\FontData.fdb").c_str());
   EXPECT_EQ(CreateEmptyDatabase(), 0);  // the check that follows reports the missing file
   EXPECT_EQ(CheckDatabase(), -5);
 }

@@ -6,19 +6,24 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+
 #include "api/library_state.h"
+#include "base/path.h"
 #include "common/test_database.h"
-#include "sys/files.h"
 #include "db/font_database.h"
+#include "sys/files.h"
+#include "unit/held_database.h"
 
 namespace {
 using Face = TestFace;
 
-// Replaces the in-memory database by records for the faces.
-void HoldFaces(const std::vector<Face>& faces) {
-  ResetLibraryState();
-  Database.image = MakeTestImage(faces, SystemCodec());
-  Database.present = true;
+// Replaces the database by one of records for the faces, changed by edit before it is
+// written (damaged records, keys of their own).
+void HoldFaces(const std::vector<Face>& faces, const std::function<void(DatabaseImage&)>& edit = nullptr) {
+  DatabaseImage image = MakeTestImage(faces, SystemCodec());
+  if (edit) edit(image);
+  HoldImage(image);
 }
 
 long IndexOf(const FontRecord* r) { return r ? long(r->RecordIndex) : -1; }
@@ -66,7 +71,7 @@ TEST(DatabaseLookups, FormatMaskTable) {
     std::vector<uint8_t> got;
     for (uint8_t code : codes) {
       HoldFaces({{"Gara", code}});
-      if (FindRecordByKey(FamilyKey("Gara"), row.mask)) got.push_back(code);
+      if (FindRecordByKey(FamilyKey("Gara"), row.mask) != kNoRecord) got.push_back(code);
     }
     EXPECT_EQ(got, row.matches) << "mask " << row.mask;
   }
@@ -99,18 +104,23 @@ TEST(DatabaseLookups, RequestGroups) {
   };
   for (const Case& c : cases) {
     HoldFaces(c.faces);
-    EXPECT_EQ(IndexOf(FindRecordForRequest(Request("gARA", c.code))), c.expected) << c.what;
+    EXPECT_EQ(FindRecordForRequest(Request("gARA", c.code)), c.expected) << c.what;
   }
   HoldFaces(typeOneThenTrueType);
-  EXPECT_EQ(FindRecordForRequest(Request("Garamond", 255)), nullptr);
+  EXPECT_EQ(FindRecordForRequest(Request("Garamond", 255)), kNoRecord);
 }
 
 TEST(DatabaseLookups, DeletedRecordsAreNeverFound) {
-  HoldFaces({{"Gara", 32, 400, 0, 0, "Gara Regular\tRegular"}, {"Gara", 32, 400, 0, 0, "Gara Regular\tRegular"}});
-  Database.image.records[0].FamilyKey = 0;
-  EXPECT_EQ(IndexOf(FindRecordByKey(FamilyKey("Gara"), 255)), 1);
-  EXPECT_EQ(IndexOf(FindRecordByFullName(FamilyKey("Gara Regular\tRegular"), 32)), 1);
-  EXPECT_EQ(FindRecordByKey(0, 255), nullptr);
+  HoldFaces({{"Gara", 32, 400, 0, 0, "Gara Regular\tRegular", "C:\\a.ttf"},
+             {"Gara", 32, 400, 0, 0, "Gara Regular\tRegular", "C:\\a.ttf"}},
+            [](DatabaseImage& image) {
+              image.records[0].FamilyKey = 0;
+              for (FontRecord& r : image.records) r.FilePathKey = FamilyKey("C:\\a.ttf");
+            });
+  EXPECT_EQ(FindRecordByKey(FamilyKey("Gara"), 255), 1);
+  EXPECT_EQ(FindRecordByFullName(FamilyKey("Gara Regular\tRegular"), 32), 1);
+  EXPECT_EQ(FindRecordByFilePath(FamilyKey("C:\\a.ttf")), 1);
+  EXPECT_EQ(FindRecordByKey(0, 255), kNoRecord);
 }
 
 TEST(DatabaseLookups, FindFace) {
@@ -129,49 +139,118 @@ TEST(DatabaseLookups, FindFace) {
       {"wrong mask", "Gara", 16, 400, 0, -1},
       {"absent name", nullptr, 255, 400, 0, -1},
   };
-  for (const Case& c : cases) EXPECT_EQ(IndexOf(FindFace(c.name, c.mask, c.weight, c.italic)), c.expected) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(FindFace(c.name, c.mask, c.weight, c.italic), c.expected) << c.what;
 
   // A 33-character name is refused even when a record carries its key; 32 are allowed.
   std::string name32(32, 'w'), name33(33, 'w');
-  HoldFaces({{"x", 32}, {"y", 32}});
-  Database.image.records[0].FamilyKey = FamilyKey(name32.c_str());
-  Database.image.records[1].FamilyKey = FamilyKey(name33.c_str());
-  EXPECT_EQ(IndexOf(FindFace(name32.c_str(), 255, 400, 0)), 0);
-  EXPECT_EQ(FindFace(name33.c_str(), 255, 400, 0), nullptr);
+  HoldFaces({{"x", 32}, {"y", 32}}, [&](DatabaseImage& image) {
+    image.records[0].FamilyKey = FamilyKey(name32.c_str());
+    image.records[1].FamilyKey = FamilyKey(name33.c_str());
+  });
+  EXPECT_EQ(FindFace(name32.c_str(), 255, 400, 0), 0);
+  EXPECT_EQ(FindFace(name33.c_str(), 255, 400, 0), kNoRecord);
 }
 
 TEST(DatabaseLookups, FullNameNeedsTheExactCode) {
   HoldFaces({{"Gara", 17, 400, 0, 0, "Gara-Regular"}, {"Gara", 65, 400, 0, 0, "Gara-Regular"},
              {"Gara", 18, 400, 0, 0x04, "Gara-Regular"}});
   uint32_t key = FamilyKey("Gara-Regular");
-  EXPECT_EQ(IndexOf(FindRecordByFullName(key, 65)), 1);
-  EXPECT_EQ(IndexOf(FindRecordByFullName(key, 17)), 0);
-  EXPECT_EQ(FindRecordByFullName(key, 18), nullptr);  // hidden
-  EXPECT_EQ(FindRecordByFullName(key, 16), nullptr);  // a mask is no code here
+  EXPECT_EQ(FindRecordByFullName(key, 65), 1);
+  EXPECT_EQ(FindRecordByFullName(key, 17), 0);
+  EXPECT_EQ(FindRecordByFullName(key, 18), kNoRecord);  // hidden
+  EXPECT_EQ(FindRecordByFullName(key, 16), kNoRecord);  // a mask is no code here
 }
 
-TEST(DatabaseLookups, RecordAtAndRange) {
+TEST(DatabaseLookups, RecordAtAndCount) {
   HoldFaces({});
-  EXPECT_EQ(RecordRange().first, nullptr);
-  EXPECT_EQ(RecordRange().last, nullptr);
+  EXPECT_EQ(RecordCount(), 0u);
   EXPECT_EQ(RecordAt(0), nullptr);
   HoldFaces({{"A", 32}, {"B", 32}, {"C", 32}});
-  EXPECT_EQ(IndexOf(RecordRange().first), 0);
-  EXPECT_EQ(IndexOf(RecordRange().last), 2);
+  EXPECT_EQ(RecordCount(), 3u);
+  EXPECT_EQ(IndexOf(RecordAt(0)), 0);
   EXPECT_EQ(IndexOf(RecordAt(2)), 2);
   EXPECT_EQ(RecordAt(3), nullptr);
   EXPECT_EQ(RecordAt(-1), nullptr);
 }
 
-TEST(DatabaseLookups, ClearingFlagsTouchesEveryRecordAndNothingElse) {
-  HoldFaces({{"A", 32}, {"B", 17}});
-  for (FontRecord& r : Database.image.records) r.SystemListed = r.Installed = r.InstalledByLibrary = 1;
-  ClearSystemListed();
-  for (const FontRecord& r : Database.image.records) EXPECT_EQ(r.SystemListed, 0);
-  for (const FontRecord& r : Database.image.records) EXPECT_EQ(r.Installed, 1);
-  ClearInstalled();
-  for (const FontRecord& r : Database.image.records) EXPECT_EQ(r.Installed, 0);
-  for (const FontRecord& r : Database.image.records) EXPECT_EQ(r.InstalledByLibrary, 1);
+namespace {
+// The flags of every record as "SystemListed Installed InstalledByLibrary" triples.
+std::vector<std::string> Flags() {
+  std::vector<std::string> flags;
+  for (long i = 0; const FontRecord* r = RecordAt(i); ++i)
+    flags.push_back(std::to_string(r->SystemListed) + std::to_string(r->Installed) +
+                    std::to_string(r->InstalledByLibrary));
+  return flags;
+}
+
+void MarkEveryRecord() {
+  for (long i = 0; i < long(RecordCount()); ++i) {
+    SetInstalledByLibrary(i, 1);
+    MarkRecordListed(i, false);
+  }
+}
+}  // namespace
+
+TEST(DatabaseLookups, ClearingFlagsTouchesTheListedFlagsAndNothingElse) {
+  HoldFaces({{"A", 32}, {"B", 17}, {"C", 17}});
+  MarkEveryRecord();
+  ASSERT_EQ(Flags(), (std::vector<std::string>{"111", "111", "111"}));
+  ClearListedFlags(false);
+  EXPECT_EQ(Flags(), (std::vector<std::string>{"011", "011", "011"}));
+  ClearListedFlags(true);
+  EXPECT_EQ(Flags(), (std::vector<std::string>{"001", "001", "001"}));
+
+  // Only at the given positions; one past the end is passed over.
+  MarkEveryRecord();
+  const uint32_t some[] = {2, 0, 3};
+  ClearListedFlagsAt(some, 3, true);
+  EXPECT_EQ(Flags(), (std::vector<std::string>{"001", "111", "001"}));
+}
+
+namespace {
+// The path keys that entering computes, which test images leave 0.
+void WithPathKeys(DatabaseImage& image) {
+  for (FontRecord& r : image.records) {
+    StringView path = RecordPath(image, r);
+    r.FilePathKey = FamilyKey(std::string(path.data, FieldLength(path.data, path.length)).c_str());
+  }
+}
+}  // namespace
+
+TEST(DatabaseLookups, EveryChangeOfTheRecordsCountsAndKeepsTheLookupsTrue) {
+  HoldFaces({{"A", 32, 400, 0, 0, "A\tRegular", "C:\\a.ttf"}, {"B", 32, 400, 0, 0, "B\tRegular", "C:\\b.ttf"}},
+            WithPathKeys);
+  uint32_t version = RecordsVersion();
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"listed", [] { MarkRecordListed(0, true); }},
+      {"installed", [] { MarkRecordInstalled(1); }},
+      {"installed by the library", [] { SetInstalledByLibrary(1, 0); }},
+      {"cleared", [] { ClearListedFlags(true); }},
+      {"deleted", [] { DeleteRecord(0); }},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    EXPECT_NE(RecordsVersion(), version) << step.what;
+    version = RecordsVersion();
+  }
+  // The deleted record is found by no lookup; the other still is.
+  EXPECT_EQ(FindFace("A", 255, 400, 0), kNoRecord);
+  EXPECT_EQ(FindRecordByFilePath(FamilyKey("C:\\a.ttf")), kNoRecord);
+  EXPECT_EQ(FindFace("B", 255, 400, 0), 1);
+  EXPECT_EQ(RecordAt(0)->FamilyKey, 0u);
+
+  // Another database in its place, of the same size: its own records are found, never the
+  // old ones.
+  HoldFaces({{"C", 32, 400, 0, 0, "C\tRegular", "C:\\c.ttf"}, {"A", 32, 400, 0, 0, "A\tRegular", "C:\\d.ttf"}},
+            WithPathKeys);
+  EXPECT_NE(RecordsVersion(), version);
+  EXPECT_EQ(FindFace("B", 255, 400, 0), kNoRecord);
+  EXPECT_EQ(FindFace("A", 255, 400, 0), 1);
+  EXPECT_EQ(FindRecordByFilePath(FamilyKey("C:\\c.ttf")), 0);
 }
 
 TEST(DatabaseLookups, ExpandRecordSplitsTrueTypeNames) {
@@ -193,7 +272,7 @@ TEST(DatabaseLookups, ExpandRecordSplitsTrueTypeNames) {
     FontFileRecord out;
     std::memset(&out, 0xAA, sizeof out);
     ASSERT_EQ(IndexOf(ExpandRecord(c.index, &out)), c.index);
-    EXPECT_EQ(std::memcmp(&out.Record, &Database.image.records[c.index], sizeof out.Record), 0);
+    EXPECT_EQ(std::memcmp(&out.Record, RecordAt(c.index), sizeof out.Record), 0);
     EXPECT_EQ(out.FullName, c.full);
     EXPECT_EQ(out.StyleName, c.style);
     EXPECT_EQ(out.FilePath, c.file);
@@ -209,9 +288,11 @@ TEST(DatabaseLookups, ExpandRecordFailuresLeaveTheOutputZeroed) {
   HoldFaces({{"Gara", 32, 400, 0, 0, "Gara Regular", "C:\\Fonts\\gara.ttf"},
              {"Gara", 32, 400, 0, 0, "\t\t", "C:\\Fonts\\gara.ttf"},
              {"Gara", 17, 400, 0, 0, "Gara-Regular", "D:\\Fonts\\Gara.pfm"},
-             {"Gara", 32, 400, 0, 0, "Gara\tRegular", "C:\\Fonts\\gara.ttf"}});
-  Database.image.records[2].FamilyKey = 0;
-  Database.image.records[3].StringOffset = 0x7FFFFFF0;  // damaged: outside the block
+             {"Gara", 32, 400, 0, 0, "Gara\tRegular", "C:\\Fonts\\gara.ttf"}},
+            [](DatabaseImage& image) {
+              image.records[2].FamilyKey = 0;
+              image.records[3].StringOffset = 0x7FFFFFF0;  // damaged: outside the block
+            });
   const long failing[] = {0, 1, 2, 3, 4, -1};
   for (long index : failing) {
     FontFileRecord out;
@@ -259,15 +340,16 @@ TEST(DatabaseLookups, RecordPathsDerivesCompanionFiles) {
 
 TEST(DatabaseLookups, RecordPathsRefusesDeletedAndAbsentRecordsAndStaysInsideTheBlock) {
   HoldFaces({{"Gara", 17, 400, 0, 0, "Gara-Regular", "D:\\Fonts\\Gara.pfm"},
-             {"Gara", 32, 400, 0, 0, "Gara\tRegular", "C:\\Fonts\\gara.ttf"}});
-  Database.image.records[0].FamilyKey = 0;
+             {"Gara", 32, 400, 0, 0, "Gara\tRegular", "C:\\Fonts\\gara.ttf"}},
+            [](DatabaseImage& image) {
+              image.records[0].FamilyKey = 0;
+              image.records[1].PathLength = 255;  // reaches past the end of the block
+            });
   char file[260] = "untouched";
   EXPECT_EQ(RecordPaths(0, file, nullptr, nullptr), nullptr);
   EXPECT_EQ(RecordPaths(2, file, nullptr, nullptr), nullptr);
   EXPECT_STREQ(file, "untouched");
   // A path reaching past the end of the block reads as empty.
-  FontRecord& damaged = Database.image.records[1];
-  damaged.PathLength = 255;
   ASSERT_EQ(IndexOf(RecordPaths(1, file, nullptr, nullptr)), 1);
   EXPECT_STREQ(file, "");
 }

@@ -14,6 +14,7 @@
 #include "common/test_database.h"
 #include "common/wine_paths.h"
 #include "db/database_image.h"
+#include "db/enter_record.h"
 #include "db/font_database.h"
 #include "db/write_back.h"
 #include "sys/syscalls.h"
@@ -26,22 +27,34 @@ using fault::CallInfo;
 using fault::Fault;
 using fault::SyscallWatch;
 
-// Appends a record with its strings to the in-memory database, as entering a face does;
-// names and path are made from the family, weight and code.
-void Append(Face f) {
+// Names and path of a face, made from its family, weight and code.
+Face Named(Face f, const std::string& folder) {
   f.names = std::string(f.family) + " " + std::to_string(f.weight) + "\t" + std::to_string(f.code);
-  f.path = "C:\\Fonts\\" + std::string(f.family) + std::to_string(f.weight) + ".ttf";
-  AppendTestFace(&Database.image, f, Cp1252Codec());
-  Database.present = true;
-  Database.Modified = true;
+  f.path = folder + "\\" + std::string(f.family) + std::to_string(f.weight) + ".ttf";
+  return f;
+}
+
+// Enters a face into the held database (its file is made first, as entering needs one).
+void Enter(const Face& face, const std::string& folder) {
+  Face f = Named(face, folder);
+  ASSERT_TRUE(WriteBytes(f.path, "font", 4));
+  FontFileRecord record = {};
+  std::strncpy(record.Record.FamilyName, f.family, sizeof record.Record.FamilyName - 1);
+  record.Record.FormatCode = f.code;
+  record.Record.Weight = f.weight;
+  record.Record.Italic = f.italic;
+  record.Record.Flags = f.flags;
+  size_t tab = f.names.find('\t');
+  std::strncpy(record.FullName, f.names.substr(0, tab).c_str(), sizeof record.FullName - 1);
+  std::strncpy(record.StyleName, f.names.substr(tab + 1).c_str(), sizeof record.StyleName - 1);
+  std::strncpy(record.FilePath, f.path.c_str(), sizeof record.FilePath - 1);
+  ASSERT_EQ(EnterFontRecord(&record), 0) << f.family;
 }
 
 // What a new process finds: nothing in memory, the same database path.
-void ReloadFromDisk() {
-  std::string path = Database.DatabasePath;
-  Database = FontDatabase();
-  Database.DatabasePath = path;
-  Database.DatabasePathSet = true;
+void ReloadFromDisk(const std::string& path) {
+  ResetDatabase();
+  SetDatabasePath(path.c_str());
 }
 
 // The families held, in sorted order (the written order is checked elsewhere).
@@ -77,25 +90,26 @@ class WriteBack : public ::testing::Test {
     path = folder + "\\FontData.fdb";
     backup = folder + "\\FontData.bak";
     temporary = folder + "\\FontData.tmp";
-    Database.DatabasePath = path;
-    Database.DatabasePathSet = true;
+    SetDatabasePath(path.c_str());
   }
   // A database file with the faces, loaded.
   void StartWith(const std::vector<Face>& faces) {
-    for (const Face& f : faces) Append(f);
-    std::vector<uint8_t> bytes = SerialiseImage(Database.image, 99);
+    DatabaseImage image;
+    for (const Face& f : faces) AppendTestFace(&image, Named(f, folder), Cp1252Codec());
+    std::vector<uint8_t> bytes = SerialiseImage(image, 99);
     ASSERT_TRUE(WriteBytes(path, bytes.data(), bytes.size()));
-    FreeDatabase();
     ASSERT_EQ(CheckDatabase(), 0);
     oldFile = FileText(path);
-    oldTime = Database.LoadTimeStamp;
+    oldTime = DatabaseLoadTime();
   }
+  void Append(const Face& f) { Enter(f, folder); }
+  void ReloadFromDisk() { ::ReloadFromDisk(path); }
   void ExpectOldFileOnly() {
     EXPECT_EQ(FileText(path), oldFile);
     EXPECT_FALSE(Exists(backup));
     EXPECT_FALSE(Exists(temporary));
-    EXPECT_TRUE(Database.Modified);
-    EXPECT_TRUE(SameTime(Database.LoadTimeStamp, oldTime));
+    EXPECT_TRUE(DatabaseModified());
+    EXPECT_TRUE(SameTime(DatabaseLoadTime(), oldTime));
   }
   std::string folder, path, backup, temporary, oldFile;
   FILETIME oldTime{};
@@ -112,28 +126,36 @@ TEST(WriteBackPaths, BackupAndTemporaryNames) {
 TEST_F(WriteBack, WritesCompactedSortedFileAndKeepsItsOwnTime) {
   StartWith({{"Zeta", 32}, {"Gone", 32}, {"Gara", 32, 400, 1}, {"Drop", 17, 400, 0, 0x02}, {"Gara", 32},
              {"Gara", 17, 700}, {"GARA", 32, 400, 0, 0x04}, {"gara", 32, 401}});
-  Database.image.records[1].FamilyKey = 0;
+  DeleteRecord(1);
   Append({"Myri", 66});  // entered after the load: its strings follow the old ones
   SyscallOverride<decltype(Sys._time64)> time(Sys._time64, FixedTime);
   ASSERT_EQ(WriteDatabase(), 0);
 
+  // The file read by its layout: the header, then the records, then the strings.
   std::string file = FileText(path);
   std::vector<uint8_t> bytes(file.begin(), file.end());
-  const DatabaseImage& held = Database.image;
-  EXPECT_EQ(bytes, SerialiseImage(held, 0x5F5E1234));  // memory and file agree
   ByteReader header(bytes.data(), bytes.size());
   uint32_t v[6] = {};
   for (uint32_t& x : v) ASSERT_TRUE(header.U32LE(&x));
-  size_t count = held.records.size();
+  const size_t count = 7;
   EXPECT_EQ(v[0], 0x20000u);
   EXPECT_EQ(v[1], 24u);
-  EXPECT_EQ(v[2], count * 98);
-  EXPECT_EQ(v[3], 24 + count * 98);
+  ASSERT_EQ(v[2], count * 98);
+  ASSERT_EQ(v[3], 24 + count * 98);
   EXPECT_EQ(v[5], 0x5F5E1234u);
+  ASSERT_EQ(bytes.size(), size_t(v[3]) + v[4]);
+  std::vector<FontRecord> records(count);
+  std::memcpy(records.data(), bytes.data() + 24, count * 98);
+  const uint8_t* strings = bytes.data() + v[3];
   size_t live = 1;
-  for (const FontRecord& r : held.records) live += r.NamesLength + r.PathLength;
+  for (const FontRecord& r : records) live += r.NamesLength + r.PathLength;
   EXPECT_EQ(v[4], live);
-  EXPECT_EQ(bytes[24 + count * 98], 0);
+  EXPECT_EQ(strings[0], 0);
+  // Memory holds what the file holds.
+  const DatabaseImage& held = HeldImage();
+  ASSERT_EQ(held.records.size(), count);
+  EXPECT_EQ(std::memcmp(held.records.data(), records.data(), count * 98), 0);
+  EXPECT_EQ(std::vector<uint8_t>(held.strings.begin(), held.strings.end()), std::vector<uint8_t>(strings, strings + v[4]));
 
   // Type 1 first, then by weight + italic, the hidden twin after its visible one; 401 upright
   // and 400 italic compare equal, so those two may come in either order.
@@ -145,22 +167,27 @@ TEST_F(WriteBack, WritesCompactedSortedFileAndKeepsItsOwnTime) {
   const Expected order[] = {{"gara", 17, 700, 0}, {"gara", 32, 400, 0}, {"gara", 32, 400, 1}, {"gara", 32, 401, 0},
                             {"gara", 32, 401, 0}, {"myri", 66, 400, 0}, {"zeta", 32, 400, 0}};
   for (size_t i = 0; i < count; ++i) {
-    const FontRecord& r = held.records[i];
+    const FontRecord& r = records[i];
     EXPECT_EQ(r.RecordIndex, i);
     EXPECT_EQ(CompareTextAsciiNoCase(r.FamilyName, order[i].familyNoCase), 0) << i;
     EXPECT_EQ(r.FormatCode, order[i].code) << i;
     EXPECT_EQ(r.Weight + r.Italic, order[i].style) << i;
     EXPECT_EQ((r.Flags & 0x04) != 0, order[i].hidden != 0) << i;
     // Each record still points at its own strings.
-    std::string names(RecordNames(held, r).data);
-    EXPECT_EQ(names, std::string(r.FamilyName) + " " + std::to_string(r.Weight) + "\t" + std::to_string(r.FormatCode));
+    // The face entered after the load went in as entering stores a code other than 32:
+    // its full name alone.
+    std::string names(reinterpret_cast<const char*>(strings + r.StringOffset), r.NamesLength - 1);
+    std::string full = std::string(r.FamilyName) + " " + std::to_string(r.Weight);
+    EXPECT_EQ(names, r.FormatCode == 66 ? full : full + "\t" + std::to_string(r.FormatCode));
+    std::string stored(reinterpret_cast<const char*>(strings + r.StringOffset + r.NamesLength), r.PathLength - 1);
+    EXPECT_EQ(stored, Named({r.FamilyName, r.FormatCode, r.Weight}, folder).path);
   }
-  EXPECT_NE(held.records[3].Italic, held.records[4].Italic);
+  EXPECT_NE(records[3].Italic, records[4].Italic);
 
   EXPECT_FALSE(Exists(backup));
   EXPECT_FALSE(Exists(temporary));
-  EXPECT_FALSE(Database.Modified);
-  EXPECT_TRUE(SameTime(Database.LoadTimeStamp, LastWriteTime(path)));
+  EXPECT_FALSE(DatabaseModified());
+  EXPECT_TRUE(SameTime(DatabaseLoadTime(), LastWriteTime(path)));
   SyscallWatch opens({Call::CreateFileA});
   EXPECT_EQ(CheckDatabase(), 0);
   EXPECT_EQ(opens.Count(Call::CreateFileA), 0);  // its own write causes no reload
@@ -168,7 +195,7 @@ TEST_F(WriteBack, WritesCompactedSortedFileAndKeepsItsOwnTime) {
 
 TEST_F(WriteBack, EmptyDatabaseWrites25Bytes) {
   StartWith({{"Gone", 32}});
-  Database.image.records[0].FamilyKey = 0;
+  DeleteRecord(0);
   SyscallOverride<decltype(Sys._time64)> time(Sys._time64, FixedTime);
   ASSERT_EQ(WriteDatabase(), 0);
   std::vector<uint8_t> expected = EmptyDatabaseBytes();
@@ -188,7 +215,7 @@ TEST_F(WriteBack, NewFileCannotBeCreated) {
   EXPECT_EQ(WriteDatabase(), -11);
   ExpectOldFileOnly();
   // The memory stays compacted and sorted.
-  EXPECT_EQ(FamiliesIn(Database.image), (std::vector<std::string>{"Abel", "Gara", "Myri"}));
+  EXPECT_EQ(FamiliesIn(HeldImage()), (std::vector<std::string>{"Abel", "Gara", "Myri"}));
 }
 
 TEST_F(WriteBack, ShortWrite) {
@@ -215,7 +242,7 @@ TEST_F(WriteBack, BackupThatCannotBeDeletedIsLeftAndTheFileReplacedInPlace) {
   EXPECT_EQ(WriteDatabase(), 0);
   FreeDatabase();
   ASSERT_TRUE(LoadDatabase());
-  EXPECT_EQ(FamiliesIn(Database.image), (std::vector<std::string>{"Abel", "Gara"}));
+  EXPECT_EQ(FamiliesIn(HeldImage()), (std::vector<std::string>{"Abel", "Gara"}));
   EXPECT_FALSE(Exists(temporary));
 }
 
@@ -229,7 +256,7 @@ TEST_F(WriteBack, StaleBackupAndTemporaryFilesDoNotDisturb) {
   EXPECT_FALSE(Exists(temporary));
   FreeDatabase();
   ASSERT_TRUE(LoadDatabase());
-  EXPECT_EQ(FamiliesIn(Database.image), (std::vector<std::string>{"Abel", "Gara"}));
+  EXPECT_EQ(FamiliesIn(HeldImage()), (std::vector<std::string>{"Abel", "Gara"}));
 }
 
 // --- power loss at every step -------------------------------------------------
@@ -285,7 +312,7 @@ TEST_F(WriteBack, PowerLossAtAnyStepLeavesOldOrNewDatabase) {
       // The next start: nothing in memory, a fresh check of the file.
       ReloadFromDisk();
       ASSERT_EQ(CheckDatabase(), 0);
-      std::vector<std::string> found = FamiliesIn(Database.image);
+      std::vector<std::string> found = FamiliesIn(HeldImage());
       if (code == 0)
         EXPECT_EQ(found, newFamilies);
       else
@@ -309,7 +336,7 @@ TEST_F(WriteBack, PowerLossAtAnyStepLeavesOldOrNewDatabase) {
       ASSERT_EQ(CheckDatabase(), 0);
       found.push_back("Zeta");
       std::sort(found.begin(), found.end());
-      EXPECT_EQ(FamiliesIn(Database.image), found);
+      EXPECT_EQ(FamiliesIn(HeldImage()), found);
     }
     // Create, one write, flush, close, delete, two renames, delete.
     EXPECT_GE(n, 9);
@@ -350,7 +377,7 @@ TEST_F(WriteBack, LoadOfACompleteDatabaseRemovesLeftovers) {
     if (c.temporaryAge) {
       EXPECT_EQ(Exists(temporary), !c.temporaryRemoved);
     }
-    EXPECT_EQ(FamiliesIn(Database.image), std::vector<std::string>{"Gara"});
+    EXPECT_EQ(FamiliesIn(HeldImage()), std::vector<std::string>{"Gara"});
   }
 }
 

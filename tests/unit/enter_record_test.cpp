@@ -12,7 +12,8 @@
 #include "common/wine_paths.h"
 #include "db/enter_record.h"
 #include "db/font_database.h"
-#include "db/indexed_lookups.h"
+#include "db/database_image.h"
+#include "unit/held_database.h"
 #include "sys/syscalls.h"
 
 namespace {
@@ -59,10 +60,31 @@ class ScriptedFiles {
   SyscallOverride<decltype(Sys.WNetGetConnectionA)> connection_;
 };
 
-void FreshDatabase() {
-  ResetLibraryState();
-  Database.image.strings.assign(1, 0);
-  Database.present = true;
+// An empty database, held as a loaded file.
+void FreshDatabase(size_t fillerRecords = 0) {
+  DatabaseImage image;
+  image.strings.assign(1, 0);
+  FontRecord filler = {};
+  std::strcpy(filler.FamilyName, "Fill");
+  filler.FamilyKey = FamilyKey("Fill");
+  image.records.assign(fillerRecords, filler);
+  HoldImage(image);
+}
+
+const RecordArray& Records() { return HeldImage().records; }
+const StringBlock& Strings() { return HeldImage().strings; }
+
+// The linear walk the lookups must agree with: the first record, in array order, that is
+// not deleted or hidden and has the family key, weight 400, upright, in code 32.
+long LinearFindFace(const char* family) {
+  uint32_t key = FamilyKey(family);
+  for (size_t i = 0; i < Records().size(); ++i) {
+    const FontRecord& r = Records()[i];
+    if (r.FamilyKey == key && !(r.Flags & record_flags::Hidden) && r.FormatCode == 32 && r.Weight == 400 &&
+        r.Italic == 0)
+      return long(i);
+  }
+  return kNoRecord;
 }
 
 FontFileRecord Described(const char* family, uint8_t code, const char* full, const char* style,
@@ -79,10 +101,10 @@ FontFileRecord Described(const char* family, uint8_t code, const char* full, con
 }
 
 std::string Names(const FontRecord& r) {
-  return std::string(reinterpret_cast<const char*>(&Database.image.strings[r.StringOffset]), r.NamesLength - 1);
+  return std::string(reinterpret_cast<const char*>(&Strings()[r.StringOffset]), r.NamesLength - 1);
 }
 std::string StoredPath(const FontRecord& r) {
-  return std::string(reinterpret_cast<const char*>(&Database.image.strings[r.StringOffset + r.NamesLength]),
+  return std::string(reinterpret_cast<const char*>(&Strings()[r.StringOffset + r.NamesLength]),
                      r.PathLength - 1);
 }
 }  // namespace
@@ -92,26 +114,26 @@ TEST(EnterRecord, SameFaceTwiceLeavesOneRecordAndAppendsItsStringsAgain) {
   FreshDatabase();
   FontFileRecord a = Described("Gara", 32, "Gara Bold", "Bold", "C:\\F\\GARAB.TTF");
   ASSERT_EQ(EnterFontRecord(&a), 0);
-  EXPECT_EQ(Database.image.strings.size(), 1u + 15 + 15);
-  EXPECT_TRUE(Database.Modified);
+  EXPECT_EQ(Strings().size(), 1u + 15 + 15);
+  EXPECT_TRUE(DatabaseModified());
   FontFileRecord again = Described("Gara", 32, "Gara Bold", "Bold", "C:\\F\\GARAB2.TTF");
   again.Record.Weight = 700;
   ASSERT_EQ(EnterFontRecord(&again), 0);
-  ASSERT_EQ(Database.image.records.size(), 1u);
-  const FontRecord& r = Database.image.records[0];
+  ASSERT_EQ(Records().size(), 1u);
+  const FontRecord& r = Records()[0];
   EXPECT_EQ(r.Weight, 700);
   EXPECT_EQ(Names(r), "Gara Bold\tBold");
   EXPECT_EQ(r.NamesLength, 15);
   EXPECT_EQ(StoredPath(r), "C:\\F\\GARAB2.TTF");
-  EXPECT_EQ(Database.image.strings.size(), 1u + 15 + 15 + 15 + 16) << "the old strings stay until the write-back";
+  EXPECT_EQ(Strings().size(), 1u + 15 + 15 + 15 + 16) << "the old strings stay until the write-back";
   EXPECT_EQ(again.Record.RecordIndex, 0);
 
   // Another format with the same full name is another face.
   FontFileRecord otf = Described("Gara", 65, "Gara Bold", "Bold", "C:\\F\\GARAB.OTF");
   ASSERT_EQ(EnterFontRecord(&otf), 0);
-  ASSERT_EQ(Database.image.records.size(), 2u);
+  ASSERT_EQ(Records().size(), 2u);
   EXPECT_EQ(otf.Record.RecordIndex, 1);
-  EXPECT_EQ(Names(Database.image.records[1]), "Gara Bold") << "only TrueType stores the style name";
+  EXPECT_EQ(Names(Records()[1]), "Gara Bold") << "only TrueType stores the style name";
 }
 
 TEST(EnterRecord, KeysStampAndFlagsAsStored) {
@@ -130,7 +152,7 @@ TEST(EnterRecord, KeysStampAndFlagsAsStored) {
   d.Record.Flags = record_flags::Discarded | record_flags::Hidden | 0x01 | record_flags::OnNetworkDrive;
   d.Record.Installed = 1;
   ASSERT_EQ(EnterFontRecord(&d), 0);
-  const FontRecord& r = Database.image.records[0];
+  const FontRecord& r = Records()[0];
   EXPECT_EQ(r.FileStamp, stamp);
   EXPECT_EQ(r.FamilyKey, FamilyKey("myri"));
   EXPECT_EQ(r.FullNameKey, FamilyKey("MYRIAD-ROMAN"));
@@ -144,13 +166,13 @@ TEST(EnterRecord, KeysStampAndFlagsAsStored) {
   FontFileRecord beside = Described("Myri", 18, "Myriad-MM", "", "C:\\PS\\PFM\\MYRIMM.PFM", "c:\\ps\\pfm\\MYRIMM.PFB");
   beside.Record.Flags = record_flags::OutlineInParentFolder;
   ASSERT_EQ(EnterFontRecord(&beside), 0);
-  EXPECT_EQ(Database.image.records[1].Flags & record_flags::OutlineInParentFolder, 0);
+  EXPECT_EQ(Records()[1].Flags & record_flags::OutlineInParentFolder, 0);
   // Changing nothing but the size changes the stamp.
   gEntry.nFileSizeLow += 1;
   FontFileRecord grown = d;
   ASSERT_EQ(EnterFontRecord(&grown), 0);
-  EXPECT_NE(Database.image.records[0].FileStamp, stamp);
-  EXPECT_EQ(Database.image.records.size(), 2u);
+  EXPECT_NE(Records()[0].FileStamp, stamp);
+  EXPECT_EQ(Records().size(), 2u);
 }
 
 TEST(EnterRecord, DriveKinds) {
@@ -180,7 +202,7 @@ TEST(EnterRecord, DriveKinds) {
     FontFileRecord d = Described("Gara", 32, "Gara", "Regular", c.path);
     d.Record.Flags = record_flags::OnRemovableDrive | record_flags::OnNetworkDrive;
     ASSERT_EQ(EnterFontRecord(&d), 0);
-    const FontRecord& r = Database.image.records[0];
+    const FontRecord& r = Records()[0];
     EXPECT_EQ(r.Flags & (record_flags::OnRemovableDrive | record_flags::OnNetworkDrive), c.flags);
     EXPECT_EQ(StoredPath(r), c.stored);
     EXPECT_EQ(r.FilePathKey, FamilyKey(c.stored)) << "the path key is taken after the UNC form";
@@ -212,16 +234,16 @@ TEST(EnterRecord, EmptyFullNameAndStrings) {
   FreshDatabase();
   FontFileRecord d = Described("Gara", 17, "", "", "C:\\PS\\GARA.PFM", "C:\\PS\\GARA.PFB");
   ASSERT_EQ(EnterFontRecord(&d), 0);
-  const FontRecord& r = Database.image.records[0];
+  const FontRecord& r = Records()[0];
   EXPECT_EQ(r.NamesLength, 1);
   EXPECT_EQ(r.StringOffset, 1u);
   EXPECT_EQ(StoredPath(r), "C:\\PS\\GARA.PFM");
-  const long end = long(Database.image.strings.size());
+  const long end = long(Strings().size());
   EXPECT_EQ(AppendString(""), end);
-  EXPECT_EQ(Database.image.strings.size(), size_t(end) + 1);
-  EXPECT_EQ(Database.image.strings.back(), 0);
+  EXPECT_EQ(Strings().size(), size_t(end) + 1);
+  EXPECT_EQ(Strings().back(), 0);
   long at = AppendString("abc");
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&Database.image.strings[size_t(at)])), "abc");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&Strings()[size_t(at)])), "abc");
 }
 
 TEST(EnterRecord, FailuresStoreNothing) {
@@ -229,20 +251,20 @@ TEST(EnterRecord, FailuresStoreNothing) {
   FreshDatabase();
   FontFileRecord first = Described("Gara", 32, "Gara", "Regular", "C:\\F\\GARA.TTF");
   ASSERT_EQ(EnterFontRecord(&first), 0);
-  const StringBlock strings = Database.image.strings;
-  const RecordArray records = Database.image.records;
-  Database.Modified = false;
+  const StringBlock strings = Strings();
+  const RecordArray records = Records();
+  const uint32_t version = RecordsVersion();
   auto unchanged = [&](const char* what) {
-    EXPECT_EQ(Database.image.strings, strings) << what;
-    ASSERT_EQ(Database.image.records.size(), records.size()) << what;
-    EXPECT_EQ(std::memcmp(Database.image.records.data(), records.data(), records.size() * sizeof(FontRecord)), 0)
-        << what;
-    EXPECT_FALSE(Database.Modified) << what;
+    EXPECT_EQ(Strings(), strings) << what;
+    ASSERT_EQ(Records().size(), records.size()) << what;
+    EXPECT_EQ(std::memcmp(Records().data(), records.data(), records.size() * sizeof(FontRecord)), 0) << what;
+    EXPECT_EQ(RecordsVersion(), version) << what;
   };
 
   EXPECT_EQ(EnterFontRecord(nullptr), -7);
   EXPECT_EQ(AppendRecord(nullptr), -7);
-  EXPECT_EQ(UpdateRecord(nullptr, &Database.image.records[0]), -7);
+  EXPECT_EQ(UpdateRecord(nullptr, 0), -7);
+  EXPECT_EQ(UpdateRecord(&first, 5), -7);
   FontFileRecord noFamily = Described("", 32, "Nameless", "Regular", "C:\\F\\X.TTF");
   EXPECT_EQ(EnterFontRecord(&noFamily), -7);
   unchanged("no family");
@@ -255,7 +277,7 @@ TEST(EnterRecord, FailuresStoreNothing) {
   unchanged("long path");
   FontFileRecord fits = Described("Gara", 32, "Gara Fits", "Regular", "C:\\" + std::string(247, 'p') + ".TTF");
   EXPECT_EQ(EnterFontRecord(&fits), 0) << "254 characters fit";
-  EXPECT_EQ(Database.image.records.back().PathLength, 255);
+  EXPECT_EQ(Records().back().PathLength, 255);
 }
 
 TEST(EnterRecord, MissingFileIsMinusEight) {
@@ -263,9 +285,9 @@ TEST(EnterRecord, MissingFileIsMinusEight) {
   const std::string folder = MakeTempFolder("enter");
   FontFileRecord d = Described("Gara", 32, "Gara", "Regular", folder + "\\MISSING.TTF");
   EXPECT_EQ(EnterFontRecord(&d), -8);
-  EXPECT_TRUE(Database.image.records.empty());
-  EXPECT_EQ(Database.image.strings.size(), 1u);
-  EXPECT_FALSE(Database.Modified);
+  EXPECT_TRUE(Records().empty());
+  EXPECT_EQ(Strings().size(), 1u);
+  EXPECT_FALSE(DatabaseModified());
   // The real file: stamped from its directory entry.
   ASSERT_TRUE(WriteBytes(folder + "\\GARA.TTF", "12345", 5));
   FontFileRecord real = Described("Gara", 32, "Gara", "Regular", folder + "\\GARA.TTF");
@@ -274,25 +296,21 @@ TEST(EnterRecord, MissingFileIsMinusEight) {
   HANDLE find = FindFirstFileA(real.FilePath, &entry);
   ASSERT_NE(find, INVALID_HANDLE_VALUE);
   FindClose(find);
-  EXPECT_EQ(Database.image.records[0].FileStamp, FileStampOf(entry));
-  EXPECT_EQ(Database.image.records[0].Flags & 0xC0, 0) << "drive C: of the prefix is a fixed drive";
+  EXPECT_EQ(Records()[0].FileStamp, FileStampOf(entry));
+  EXPECT_EQ(Records()[0].Flags & 0xC0, 0) << "drive C: of the prefix is a fixed drive";
 }
 
 TEST(EnterRecord, RecordCountIsBoundedByTheIndexWidth) {
+  FreshDatabase(kMaxRecords - 1);
   ScriptedFiles files;
-  FreshDatabase();
-  FontRecord filler = {};
-  std::strcpy(filler.FamilyName, "Fill");
-  filler.FamilyKey = FamilyKey("Fill");
-  Database.image.records.assign(kMaxRecords - 1, filler);
   FontFileRecord last = Described("Gara", 32, "Gara", "Regular", "C:\\F\\GARA.TTF");
   ASSERT_EQ(EnterFontRecord(&last), 0);
   EXPECT_EQ(last.Record.RecordIndex, 65535);
-  const size_t strings = Database.image.strings.size();
+  const size_t strings = Strings().size();
   FontFileRecord over = Described("Gara", 32, "Gara Bold", "Bold", "C:\\F\\GARAB.TTF");
   EXPECT_EQ(EnterFontRecord(&over), -10);
-  EXPECT_EQ(Database.image.records.size(), kMaxRecords);
-  EXPECT_EQ(Database.image.strings.size(), strings);
+  EXPECT_EQ(Records().size(), kMaxRecords);
+  EXPECT_EQ(Strings().size(), strings);
   // Updating a face still works when the array is full.
   FontFileRecord update = Described("Gara", 32, "Gara", "Regular", "C:\\F\\GARA2.TTF");
   EXPECT_EQ(EnterFontRecord(&update), 0);
@@ -307,16 +325,15 @@ TEST(EnterRecord, UpdateKeepsTheIndexInStep) {
                                  std::string("C:\\F\\") + family + ".TTF");
     ASSERT_EQ(EnterFontRecord(&d), 0);
   }
-  ASSERT_NE(IndexedFindFace("Gara", 32, 400, 0), nullptr);
+  ASSERT_EQ(FindFace("Gara", 32, 400, 0), 1);
   // The same full name and format, entered under another family name and file.
   FontFileRecord renamed = Described("Garamond", 32, "Gara Regular", "Regular", "C:\\F\\GARAMOND.TTF");
   ASSERT_EQ(EnterFontRecord(&renamed), 0);
   EXPECT_EQ(renamed.Record.RecordIndex, 1);
-  EXPECT_EQ(IndexedFindFace("Gara", 32, 400, 0), nullptr);
-  EXPECT_EQ(IndexedFindFace("Garamond", 32, 400, 0), &Database.image.records[1]);
-  EXPECT_EQ(IndexedFindByFilePath(FamilyKey("C:\\F\\GARAMOND.TTF")), &Database.image.records[1]);
-  EXPECT_EQ(IndexedFindByFilePath(FamilyKey("C:\\F\\Gara.TTF")), nullptr);
-  EXPECT_EQ(FindFace("Garamond", 32, 400, 0), IndexedFindFace("Garamond", 32, 400, 0));
+  EXPECT_EQ(FindFace("Gara", 32, 400, 0), kNoRecord);
+  EXPECT_EQ(FindFace("Garamond", 32, 400, 0), 1);
+  EXPECT_EQ(FindRecordByFilePath(FamilyKey("C:\\F\\GARAMOND.TTF")), 1);
+  EXPECT_EQ(FindRecordByFilePath(FamilyKey("C:\\F\\Gara.TTF")), kNoRecord);
 }
 
 TEST(EnterRecord, AppendedRecordsAreFoundAtOnce) {
@@ -325,28 +342,28 @@ TEST(EnterRecord, AppendedRecordsAreFoundAtOnce) {
   ScriptedFiles files;
   FontFileRecord first = Described("Abel", 32, "Abel Regular", "Regular", "C:\\F\\ABEL.TTF");
   ASSERT_EQ(EnterFontRecord(&first), 0);
-  ASSERT_NE(IndexedFindFace("Abel", 32, 400, 0), nullptr);  // the index exists from here on
+  ASSERT_EQ(FindFace("Abel", 32, 400, 0), 0);  // the index exists from here on
   for (int n = 0; n < 200; ++n) {
     std::string family = "Gx" + std::to_string(n);
     FontFileRecord d = Described(family.c_str(), 32, (family + " Regular").c_str(), "Regular",
                                  "C:\\F\\" + family + ".TTF");
     ASSERT_EQ(EnterFontRecord(&d), 0);
-    ASSERT_EQ(IndexedFindFace(family.c_str(), 32, 400, 0), &Database.image.records.back()) << n;
-    ASSERT_EQ(IndexedFindByFullName(FamilyKey((family + " Regular").c_str()), 32), &Database.image.records.back());
-    ASSERT_EQ(IndexedFindByFilePath(FamilyKey(d.FilePath)), &Database.image.records.back());
+    const long last = long(Records().size()) - 1;
+    ASSERT_EQ(FindFace(family.c_str(), 32, 400, 0), last) << n;
+    ASSERT_EQ(FindRecordByFullName(FamilyKey((family + " Regular").c_str()), 32), last);
+    ASSERT_EQ(FindRecordByFilePath(FamilyKey(d.FilePath)), last);
     FontFileRecord again = d;
     ASSERT_EQ(EnterFontRecord(&again), 0);
-    ASSERT_EQ(Database.image.records.size(), size_t(n) + 2) << "entered again: updated, not appended";
+    ASSERT_EQ(Records().size(), size_t(n) + 2) << "entered again: updated, not appended";
   }
   }
   // The write-back sorts the records in place: the lookups follow them.
-  Database.DatabasePath = MakeTempFolder("sorted") + "\\FontData.fdb";
-  Database.DatabasePathSet = true;
   ASSERT_EQ(WriteDatabase(), 0);
-  ASSERT_STREQ(Database.image.records[0].FamilyName, "Abel");
-  for (const FontRecord& r : RecordArray(Database.image.records)) {
-    ASSERT_EQ(IndexedFindFace(r.FamilyName, 32, 400, 0), FindFace(r.FamilyName, 32, 400, 0)) << r.FamilyName;
-    ASSERT_EQ(IndexedFindFace(r.FamilyName, 32, 400, 0)->RecordIndex, FindFace(r.FamilyName, 32, 400, 0)->RecordIndex);
-    ASSERT_EQ(IndexedFindByFullName(r.FullNameKey, 32), FindRecordByFullName(r.FullNameKey, 32)) << r.FamilyName;
+  ASSERT_STREQ(Records()[0].FamilyName, "Abel");
+  for (const FontRecord& r : RecordArray(Records())) {
+    long found = FindFace(r.FamilyName, 32, 400, 0);
+    ASSERT_EQ(found, LinearFindFace(r.FamilyName)) << r.FamilyName;
+    ASSERT_EQ(RecordAt(found)->RecordIndex, found);
+    ASSERT_EQ(FindRecordByFullName(r.FullNameKey, 32), found) << r.FamilyName;
   }
 }

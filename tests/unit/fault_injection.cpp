@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <new>
 #include <stdexcept>
 
 namespace fault {
@@ -294,7 +295,7 @@ SyscallWatch::Verdict SyscallWatch::Judge(const CallInfo& info) {
   if (seen_ < fault_.nth || (seen_ > fault_.nth && !fault_.fromThenOn)) return Verdict::Pass;
   bool first = fired_ == 0;
   ++fired_;
-  if (fault_.throws) throw std::runtime_error("injected fault");
+  if (fault_.throws) throw std::bad_alloc();  // the one failure that inner steps raise
   bool transfers = info.call == Call::ReadFile || info.call == Call::WriteFile;
   if (fault_.shortTransfer && transfers) return Verdict::Short;
   if (fault_.writeHalf && first && info.call == Call::WriteFile) return Verdict::HalfThenFail;

@@ -57,7 +57,7 @@ struct Fault {
   // Instead of failing, ReadFile and WriteFile move one byte fewer than asked (when
   // more than one is asked) and report success with the count moved.
   Fault& Short() { shortTransfer = true; return *this; }
-  // Instead of failing, a C++ exception leaves the call (a fault inside a callee).
+  // Instead of failing, the call runs out of memory: std::bad_alloc leaves it (a fault inside a callee).
   Fault& Throw() { throws = true; return *this; }
 
   std::vector<Call> calls;

@@ -105,6 +105,6 @@ TEST(FaultInjection, TornShortAndLostWrites) {
   }
 
   SyscallWatch throws(Fault({Call::MoveFileExA}).Throw());
-  EXPECT_THROW(Sys.MoveFileExA(path.c_str(), (path + ".new").c_str(), 0), std::runtime_error);
+  EXPECT_THROW(Sys.MoveFileExA(path.c_str(), (path + ".new").c_str(), 0), std::bad_alloc);
   EXPECT_EQ(Sys.GetFileAttributesA((path + ".new").c_str()), INVALID_FILE_ATTRIBUTES);
 }

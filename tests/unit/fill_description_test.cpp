@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,11 @@
 #include "base/fault.h"
 #include "common/wine_paths.h"
 #include "query/describe.h"
+#include "sys/listed_faces.h"
 #include "sys/module.h"
 #include "sys/syscalls.h"
 #include "unit/fault_injection.h"
+#include "unit/held_database.h"
 
 namespace {
 
@@ -178,9 +181,10 @@ TEST_F(FillFromFile, VendorNameFromTheStringTable) {
 
 class FillFromRecord : public FillFromFile {
  protected:
-  // Appends a record with its names and path strings to the in-memory database.
-  FontRecord* Store(uint8_t code, const std::string& names, const std::string& path) {
-    DatabaseImage& image = Database.image;
+  // Appends a record with its names and path strings to the database and holds it again;
+  // the record as the database holds it.
+  FontRecord Store(uint8_t code, const std::string& names, const std::string& path) {
+    DatabaseImage& image = image_;
     if (image.strings.empty()) image.strings.push_back(0);
     FontFileRecord sample = SampleFile();
     FontRecord r = sample.Record;
@@ -194,14 +198,16 @@ class FillFromRecord : public FillFromFile {
     image.strings.insert(image.strings.end(), names.begin(), names.end());
     image.strings.insert(image.strings.end(), path.begin(), path.end());
     image.records.push_back(r);
-    Database.present = true;
-    return &image.records.back();
+    HoldImage(image);
+    SetLibraryModule(GetModuleHandleA(nullptr));
+    return *RecordAt(long(image.records.size()) - 1);
   }
+  DatabaseImage image_;
 };
 
 TEST_F(FillFromRecord, StoredListedFlagUnlessTheLiveCheckIsAsked) {
   Store(32, "Other\tRegular", "C:\\fonts\\other.ttf");
-  FontRecord* record = Store(32, "Stored Family Bold\tBold", "C:\\fonts\\stored.ttf");
+  FontRecord record = Store(32, "Stored Family Bold\tBold", "C:\\fonts\\stored.ttf");
   struct Case {
     uint8_t systemListed;
     bool live;
@@ -209,9 +215,9 @@ TEST_F(FillFromRecord, StoredListedFlagUnlessTheLiveCheckIsAsked) {
   } cases[] = {{1, false, 1}, {0, false, 0}, {1, true, 0}};  // nothing is listed under the test prefix
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.systemListed) << " " << c.live);
-    record->SystemListed = c.systemListed;
+    record.SystemListed = c.systemListed;
     PatternedDescription out;
-    ASSERT_EQ(FillFontDescription(1, &out.d, record, c.live, nullptr), 0);
+    ASSERT_EQ(FillFontDescription(1, &out.d, &record, c.live, nullptr), 0);
     EXPECT_STREQ(out.d.FamilyName, "Stored Family");
     EXPECT_EQ(out.d.RecordIndex, 1);
     EXPECT_EQ(out.d.Installed, c.installed);
@@ -221,9 +227,9 @@ TEST_F(FillFromRecord, StoredListedFlagUnlessTheLiveCheckIsAsked) {
 
 TEST_F(FillFromRecord, Level2ExpandsTheRecordByItsIndex) {
   Store(32, "Other\tRegular", "C:\\fonts\\other.ttf");
-  FontRecord* trueType = Store(32, "Stored Family Bold\tBold", "C:\\fonts\\stored.ttf");
+  FontRecord trueType = Store(32, "Stored Family Bold\tBold", "C:\\fonts\\stored.ttf");
   PatternedDescription out;
-  ASSERT_EQ(FillFontDescription(2, &out.d, trueType, false, nullptr), 0);
+  ASSERT_EQ(FillFontDescription(2, &out.d, &trueType, false, nullptr), 0);
   EXPECT_STREQ(out.d.FullName, "Stored Family Bold");
   EXPECT_STREQ(out.d.StyleName, "Bold");
   EXPECT_STREQ(out.d.FontFile, "C:\\fonts\\stored.ttf");
@@ -231,9 +237,9 @@ TEST_F(FillFromRecord, Level2ExpandsTheRecordByItsIndex) {
   EXPECT_STREQ(out.d.ExtraFile, "");
   EXPECT_STREQ(out.d.VendorName, "Microsoft");
 
-  FontRecord* multipleMaster = Store(18, "StoredMM-Bold", "C:\\psfonts\\pfm\\Myri.pfm");
+  FontRecord multipleMaster = Store(18, "StoredMM-Bold", "C:\\psfonts\\pfm\\Myri.pfm");
   PatternedDescription mm;
-  ASSERT_EQ(FillFontDescription(2, &mm.d, multipleMaster, false, nullptr), 0);
+  ASSERT_EQ(FillFontDescription(2, &mm.d, &multipleMaster, false, nullptr), 0);
   EXPECT_EQ(mm.d.RecordIndex, 2);
   EXPECT_STREQ(mm.d.FullName, "StoredMM-Bold");
   EXPECT_STREQ(mm.d.StyleName, "");
@@ -244,9 +250,9 @@ TEST_F(FillFromRecord, Level2ExpandsTheRecordByItsIndex) {
 
 TEST_F(FillFromRecord, UnexpandableRecordGivesEmptyExtendedTexts) {
   // A TrueType names string without a tab cannot be split into full and style name.
-  FontRecord* record = Store(32, "NoTabHere", "C:\\fonts\\broken.ttf");
+  FontRecord record = Store(32, "NoTabHere", "C:\\fonts\\broken.ttf");
   PatternedDescription out;
-  ASSERT_EQ(FillFontDescription(2, &out.d, record, false, nullptr), 0);
+  ASSERT_EQ(FillFontDescription(2, &out.d, &record, false, nullptr), 0);
   EXPECT_STREQ(out.d.FamilyName, "Stored Family");
   EXPECT_EQ(out.d.Weight, 700);
   EXPECT_STREQ(out.d.FullName, "");
@@ -284,7 +290,7 @@ int WINAPI ScriptedEnumeration(HDC dc, LPLOGFONTA font, FONTENUMPROCA proc, LPAR
     ++gVisited;
     if (!proc(&logical.elfLogFont, reinterpret_cast<const TEXTMETRICA*>(&metrics), f.fontType, param)) return 0;
   }
-  if (gThrowAfterFaces) RaiseFailure();
+  if (gThrowAfterFaces) throw std::bad_alloc();
   return 1;
 }
 
@@ -298,7 +304,7 @@ class LiveCheckScripted : public ::testing::Test {
       : enumerate_(Sys.EnumFontFamiliesExA, &ScriptedEnumeration),
         createDC_(Sys.CreateCompatibleDC, &FakeCreateCompatibleDC),
         createdDCs_({fault::Call::CreateCompatibleDC}) {
-    ReleaseQueryResources();
+    ReleaseListedFaceResources();
     gFaces.clear();
     gVisited = 0;
     gThrowAfterFaces = false;
@@ -307,7 +313,7 @@ class LiveCheckScripted : public ::testing::Test {
   ~LiveCheckScripted() override {
     // The fake DC is not the system's: forget it without deleting it.
     SyscallOverride<decltype(Sys.DeleteDC)> keep(Sys.DeleteDC, &KeepFakeDC);
-    ReleaseQueryResources();
+    ReleaseListedFaceResources();
   }
   SyscallOverride<decltype(Sys.EnumFontFamiliesExA)> enumerate_;
   SyscallOverride<decltype(Sys.CreateCompatibleDC)> createDC_;

@@ -10,13 +10,17 @@
 #include <vector>
 
 #include "api/library_state.h"
+#include "common/test_database.h"
 #include "common/wine_paths.h"
+#include "db/font_database.h"
 #include "install/add_files.h"
 #include "install/disk_prompt.h"
 #include "install/process_fonts.h"
 #include "install/type1_faces.h"
 #include "sys/module.h"
+#include "sys/files.h"
 #include "sys/syscalls.h"
+#include "unit/held_database.h"
 
 namespace {
 std::vector<std::string> Boxes;
@@ -110,20 +114,26 @@ TEST(Type1Faces, ManagerFlagsFollowStyleAndFormat) {
 }
 
 TEST(ProcessFonts, ForgetClearsOnlyTheFirstMatchingEntryAndKeepsTheCount) {
-  ProcessFonts.Entries.clear();
+  HoldImage(MakeTestImage({{"Gxinst Nobody", 32}}, SystemCodec()));
   FontFileRecord r;
   std::memset(&r, 0, sizeof r);
   std::strcpy(r.Record.FamilyName, "Gxinst Nobody");
-  r.Record.FamilyKey = 0x1234;
+  r.Record.FamilyKey = FamilyKey("Gxinst Nobody");
   r.Record.FormatCode = 32;
   RecordProcessFont(r);
   RecordProcessFont(r);
-  ASSERT_EQ(ProcessFonts.Entries.size(), 2u) << "the system lists no such family: recorded each time";
+  ASSERT_EQ(ProcessFontCount(), 2u) << "the system lists no such family: recorded each time";
   ForgetProcessFont(r);
-  ASSERT_EQ(ProcessFonts.Entries.size(), 2u);
-  EXPECT_EQ(ProcessFonts.Entries[0].FamilyKey, 0u);
-  EXPECT_EQ(ProcessFonts.Entries[1].FamilyKey, 0x1234u);
-  ProcessFonts.Entries.clear();
+  ASSERT_EQ(ProcessFontCount(), 2u);
+  std::string family;
+  uint8_t code = 0;
+  EXPECT_FALSE(ProcessFamilyToRemove(0, &family, &code)) << "the first entry is cleared";
+  ASSERT_TRUE(ProcessFamilyToRemove(1, &family, &code));
+  EXPECT_EQ(family, "Gxinst Nobody");
+  EXPECT_EQ(code, 32);
+  EXPECT_FALSE(ProcessFamilyToRemove(2, &family, &code));
+  ForgetProcessFonts();
+  EXPECT_EQ(ProcessFontCount(), 0u);
 }
 
 TEST(CopyFontFiles, AFileAtItsTargetCountsAsCopiedWhateverTheLetterCase) {

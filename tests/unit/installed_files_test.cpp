@@ -33,9 +33,8 @@ class InstalledFiles : public ::testing::Test {
     ResetLibraryState();
     char windows[MAX_PATH];
     GetWindowsDirectoryA(windows, sizeof windows);
-    FontPlaces.FontsFolder = std::string(windows) + "\\Fonts\\";
-    FontPlaces.FontsRegistryKey = kFontsKey;
-    CreateDirectoryA(FontPlaces.FontsFolder.c_str(), nullptr);
+    SetFontPlaces(std::string(windows) + "\\Fonts\\", kFontsKey);
+    CreateDirectoryA(FontPlaces().FontsFolder.c_str(), nullptr);
     // Whatever Wine registered for itself stays out of these cases.
     DeleteFontsKey(HKEY_LOCAL_MACHINE);
     DeleteFontsKey(HKEY_CURRENT_USER);
@@ -47,12 +46,13 @@ struct Lookup {
   std::string text;
   uint32_t size;
 };
-Lookup Find(const char* full, const char* family, const char* style, uint32_t flags) {
+constexpr FontsEntryKind kTT = FontsEntryKind::TrueType, kOT = FontsEntryKind::OpenType;
+Lookup Find(const char* full, const char* family, const char* style, FontsEntryKind kind) {
   char out[260];
   std::memset(out, 'x', sizeof out);
   out[259] = 0;
   uint32_t size = sizeof out;
-  bool found = FindFontsEntry(full, family, style, out, &size, flags);
+  bool found = FindFontsEntry(full, family, style, out, &size, kind);
   return Lookup{found, std::string(out), size};
 }
 
@@ -88,25 +88,24 @@ TEST_F(InstalledFiles, FontsEntryNamesInTheirOrder) {
   SetText(HKEY_LOCAL_MACHINE, "Gxg (TrueType)", std::string(260, 'g'));
   struct Case {
     const char *full, *family, *style;
-    uint32_t flags;
+    FontsEntryKind kind;
     bool found;
     std::string text;
   } cases[] = {
-      {"Gxa Bold", "Gxa", "Bold", 0, true, "GXAB.TTF"},              // full name first
-      {"Gxb Serif BI", "Gxb Serif", "Bold Italic", 0, true, "GXBBI.TTF"},  // family and style
-      {"Gxc", "Gxc", "", 0x20000, true, "GXC.OTF"},                  // the OpenType entry
-      {"Gxc", "Gxc", "", 0x40040, true, "GXC.TTF"},                  // TrueType unless bit 0x20000
-      {"Gxc", "Gxc", "", 17, true, "GXC.TTF"},                       // a format code as flags word
-      {"Gxd", "Gxd", "Regular", 0, true, "GXD.TTF"},                 // an empty value names nothing
-      {"Gxe", "Gxe", "", 0, false, ""},                              // longer than the buffer
-      {"Gxf", "Gxf", "", 0, true, std::string(259, 'f')},            // 259 characters fit
-      {"Gxg", "Gxg", "", 0, false, ""},                              // 260 leave no room for the NUL
-      {"Gxz", "Gxz", "Regular", 0, false, ""},
-      {"Gxb Serif BI", "Gxb Serif", "Bold Italic", 0x20000, false, ""},
+      {"Gxa Bold", "Gxa", "Bold", kTT, true, "GXAB.TTF"},              // full name first
+      {"Gxb Serif BI", "Gxb Serif", "Bold Italic", kTT, true, "GXBBI.TTF"},  // family and style
+      {"Gxc", "Gxc", "", kOT, true, "GXC.OTF"},                        // the OpenType entry
+      {"Gxc", "Gxc", "", kTT, true, "GXC.TTF"},                        // the TrueType entry
+      {"Gxd", "Gxd", "Regular", kTT, true, "GXD.TTF"},                 // an empty value names nothing
+      {"Gxe", "Gxe", "", kTT, false, ""},                              // longer than the buffer
+      {"Gxf", "Gxf", "", kTT, true, std::string(259, 'f')},            // 259 characters fit
+      {"Gxg", "Gxg", "", kTT, false, ""},                              // 260 leave no room for the NUL
+      {"Gxz", "Gxz", "Regular", kTT, false, ""},
+      {"Gxb Serif BI", "Gxb Serif", "Bold Italic", kOT, false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.full);
-    Lookup got = Find(c.full, c.family, c.style, c.flags);
+    Lookup got = Find(c.full, c.family, c.style, c.kind);
     EXPECT_EQ(got.found, c.found);
     if (!c.found) continue;
     EXPECT_EQ(got.text, c.text);
@@ -121,17 +120,17 @@ TEST_F(InstalledFiles, PerUserFontsOnlyWhenTheMachineHasNoValue) {
   // The machine's family-and-style form wins over the user's full-name form.
   SetText(HKEY_LOCAL_MACHINE, "Gxv Light (TrueType)", "GXV.TTF");
   SetText(HKEY_LOCAL_MACHINE, "Gxw Regular (TrueType)", "GXW.TTF");
-  EXPECT_EQ(Find("Gxu Regular", "Gxu", "Regular", 0).text, "C:\\Users\\me\\Fonts\\GXU.TTF");
-  EXPECT_EQ(Find("Gxv Light", "Gxv", "Light", 0).text, "GXV.TTF");
-  EXPECT_EQ(Find("Gxw", "Gxw", "Regular", 0).text, "GXW.TTF");
-  EXPECT_FALSE(Find("Gxu Regular", "Gxu", "Regular", 0x20000).found);
+  EXPECT_EQ(Find("Gxu Regular", "Gxu", "Regular", kTT).text, "C:\\Users\\me\\Fonts\\GXU.TTF");
+  EXPECT_EQ(Find("Gxv Light", "Gxv", "Light", kTT).text, "GXV.TTF");
+  EXPECT_EQ(Find("Gxw", "Gxw", "Regular", kTT).text, "GXW.TTF");
+  EXPECT_FALSE(Find("Gxu Regular", "Gxu", "Regular", kOT).found);
   // Without the machine's key at all, the user's key still answers.
   DeleteFontsKey(HKEY_LOCAL_MACHINE);
-  EXPECT_EQ(Find("Gxw", "Gxw", "Regular", 0).text, "C:\\Users\\me\\Fonts\\GXW-FULL.TTF");
+  EXPECT_EQ(Find("Gxw", "Gxw", "Regular", kTT).text, "C:\\Users\\me\\Fonts\\GXW-FULL.TTF");
 }
 
 TEST_F(InstalledFiles, MissingKeysLeaveTheOutputAlone) {
-  Lookup got = Find("Gxa", "Gxa", "Regular", 0);
+  Lookup got = Find("Gxa", "Gxa", "Regular", kTT);
   EXPECT_FALSE(got.found);
   EXPECT_EQ(got.text, std::string(259, 'x'));
   EXPECT_EQ(got.size, 260u);
@@ -143,15 +142,15 @@ TEST_F(InstalledFiles, ValuesThatAreNotTextStayInsideTheBuffer) {
   std::string noNul(100, 'b');
   SetValue(HKEY_LOCAL_MACHINE, "Gxb (TrueType)", REG_BINARY, noNul.data(), DWORD(noNul.size()));
   for (const char* name : {"Gxn", "Gxb"}) {
-    Lookup got = Find(name, name, "", 0);
+    Lookup got = Find(name, name, "", kTT);
     ASSERT_TRUE(got.found) << name;
     EXPECT_EQ(got.size, got.text.size() + 1) << name;
   }
-  EXPECT_EQ(Find("Gxb", "Gxb", "", 0).text, noNul);
+  EXPECT_EQ(Find("Gxb", "Gxb", "", kTT).text, noNul);
 }
 
 TEST_F(InstalledFiles, ResolvesRegisteredFiles) {
-  const std::string fonts = FontPlaces.FontsFolder;
+  const std::string fonts = FontPlaces().FontsFolder;
   const std::string apps = MakeTempFolder("apps");
   Write(fonts + "GXBARE.TTF", "bare");
   Write(apps + "\\GXSTUB.TTF", "target");
@@ -210,7 +209,7 @@ TEST_F(InstalledFiles, ResolvesRegisteredFiles) {
 }
 
 TEST_F(InstalledFiles, StubLengthsAroundThePathArea) {
-  const std::string fonts = FontPlaces.FontsFolder;
+  const std::string fonts = FontPlaces().FontsFolder;
   Write(fonts + "GXT.TTF", "target");
   const std::string target = fonts + "GXT.TTF";
   for (size_t size : {size_t(0), size_t(1000), size_t(1024), size_t(1024 + target.size() + 1), size_t(1283),

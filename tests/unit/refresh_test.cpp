@@ -7,6 +7,8 @@
 #include <windows.h>
 
 #include <cstring>
+#include <functional>
+#include <new>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "sys/syscalls.h"
 #include "sys/system_fonts.h"
 #include "sys/type1_bridge.h"
+#include "unit/held_database.h"
 
 namespace {
 const char* kFontsKey = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
@@ -104,7 +107,7 @@ int OpensOf(std::string path) {
 
 // The profile as Windows answers it, except for one key whose reading faults.
 DWORD WINAPI ProfileThrowingOnce(LPCSTR section, LPCSTR key, LPCSTR fallback, LPSTR out, DWORD size) {
-  if (std::string(key) == "Gx Throws (TrueType)") RaiseFailure();
+  if (std::string(key) == "Gx Throws (TrueType)") throw std::bad_alloc();
   return GetProfileStringA(section, key, fallback, out, size);
 }
 
@@ -124,21 +127,27 @@ class Refreshing : public ::testing::Test {
     GetWindowsDirectoryA(windows, sizeof windows);
     fonts_ = std::string(windows) + "\\Fonts\\";
     CreateDirectoryA(fonts_.c_str(), nullptr);
-    FontPlaces.FontsFolder = fonts_;
-    FontPlaces.FontsRegistryKey = kFontsKey;
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, kFontsKey);
     folder_ = MakeTempFolder("refresh");
-    Database.DatabasePath = folder_ + "\\FontData.fdb";
-    Database.DatabasePathSet = true;
     Hold({});
   }
 
-  void Hold(const std::vector<TestFace>& faces) {
-    Database.image = MakeTestImage(faces, SystemCodec());
-    Database.present = true;
+  // Holds a database of the faces (changed by edit first), loaded from a file that is then
+  // deleted, so that a write-back shows as the file appearing again.
+  void Hold(const std::vector<TestFace>& faces, const std::function<void(DatabaseImage&)>& edit = nullptr) {
+    DatabaseImage image = MakeTestImage(faces, SystemCodec());
+    if (edit) edit(image);
+    databasePath_ = HoldImage(image);
+    DeleteFileA(databasePath_.c_str());
+    SetFontPlaces(fonts_, kFontsKey);
+    SetType1ManagerVersion(type1Version_);
   }
-  RecordArray& Records() { return Database.image.records; }
-  bool DatabaseWritten() const { return FileExists(Database.DatabasePath.c_str()); }
+  void UseType1Manager(bool present) {
+    type1Version_ = present ? 0x300 : 0;
+    SetType1ManagerVersion(type1Version_);
+  }
+  const RecordArray& Records() { return HeldImage().records; }
+  bool DatabaseWritten() const { return FileExists(databasePath_.c_str()); }
 
   // A copy of a font file under name in the Fonts folder (or in folder when given).
   std::string Place(const std::string& source, const std::string& name, const std::string& folder = "") {
@@ -167,7 +176,8 @@ class Refreshing : public ::testing::Test {
     return path;
   }
 
-  std::string fonts_, folder_;
+  std::string fonts_, folder_, databasePath_;
+  uint32_t type1Version_ = 0;
   SyscallOverride<decltype(Sys.EnumFontFamiliesExA)> enumerate_;
   SyscallOverride<decltype(Sys.GetDC)> getDC_;
   SyscallOverride<decltype(Sys.ReleaseDC)> releaseDC_;
@@ -210,10 +220,11 @@ TEST_F(Refreshing, ClassifiesByFlagsAndFontTypeInTableOrder) {
   } cases[] = {{2, true}, {2, false}, {1, true}, {0, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.manager ? " with" : " without") << " the manager");
-    Hold(faces);
-    for (FontRecord& r : Records()) r.Installed = (r.RecordIndex % 2) ? 1 : 0;  // as the file had them
-    Records()[8].SystemListed = 1;
-    Type1Manager.Present = c.manager;
+    UseType1Manager(c.manager);
+    Hold(faces, [](DatabaseImage& image) {
+      for (FontRecord& r : image.records) r.Installed = (r.RecordIndex % 2) ? 1 : 0;  // as the file had them
+    });
+    MarkRecordListed(8, false);
     gDCsTaken = gDCsReleased = 0;
     RefreshInstalledState(c.mode);
     const char* listed = c.manager ? withManager : withoutManager;
@@ -223,7 +234,7 @@ TEST_F(Refreshing, ClassifiesByFlagsAndFontTypeInTableOrder) {
       EXPECT_EQ(r.SystemListed, expected);
       EXPECT_EQ(r.Installed, c.mode == 1 ? (r.RecordIndex % 2) : expected);
     }
-    EXPECT_EQ(Refresh.ChangeCount, 0u);
+    EXPECT_EQ(RefreshChangeCount(), 0u);
     EXPECT_EQ(gDCsTaken, 1);
     EXPECT_EQ(gDCsReleased, 1);
   }
@@ -266,10 +277,8 @@ TEST_F(Refreshing, EntersTrueTypeAndOpenTypeFacesFromTheirRegisteredFiles) {
   boldFace.style = "Bold";
   ListedFace marlettFace = Listed("MarLett", 4, 0x40);
   gListed = {dejavu, Listed("Liberation Sans", 4, 0x40), serifFace, nimbusFace, boldFace, marlettFace};
-  Database.Modified = false;
-
   RefreshInstalledState(database_mode::Own);
-  EXPECT_EQ(Refresh.ChangeCount, 5u);
+  EXPECT_EQ(RefreshChangeCount(), 5u);
   ASSERT_EQ(Records().size(), 5u);
   EXPECT_EQ(Stored("MarLett", 32), nullptr) << "Marlett is never entered";
   struct Expect {
@@ -294,7 +303,7 @@ TEST_F(Refreshing, EntersTrueTypeAndOpenTypeFacesFromTheirRegisteredFiles) {
   }
   // One write-back: the file holds what memory holds.
   ASSERT_TRUE(DatabaseWritten());
-  EXPECT_FALSE(Database.Modified);
+  EXPECT_FALSE(DatabaseModified());
   const RecordArray held = Records();
   ASSERT_TRUE(LoadDatabase());
   ASSERT_EQ(Records().size(), held.size());
@@ -306,10 +315,10 @@ TEST_F(Refreshing, EntersTrueTypeAndOpenTypeFacesFromTheirRegisteredFiles) {
 
   // The next refresh recognises them all by name, except the face Windows flags
   // NTM_TT_OPENTYPE alone: looked up as TrueType, found again by its file, Installed only.
-  FILETIME written = LastWriteTime(Database.DatabasePath);
+  FILETIME written = LastWriteTime(databasePath_);
   RefreshInstalledState(database_mode::Own);
-  EXPECT_EQ(Refresh.ChangeCount, 0u);
-  FILETIME after = LastWriteTime(Database.DatabasePath);
+  EXPECT_EQ(RefreshChangeCount(), 0u);
+  FILETIME after = LastWriteTime(databasePath_);
   EXPECT_EQ(CompareFileTime(&written, &after), 0) << "no write-back";
   for (const Expect& e : expected) {
     const FontRecord* r = Stored(e.family, e.code);
@@ -325,13 +334,13 @@ TEST_F(Refreshing, SameFileUnderAnotherNameSetsInstalledOnlyInEveryMode) {
   gListed = {Listed("DejaVu Sans", 4, 0x40)};
   for (int32_t mode : {1, 2}) {
     SCOPED_TRACE(mode);
-    Hold({{"Gx Other Name", 32, 400, 0, 0, "Gx Other\tRegular", path}});
-    Records()[0].FilePathKey = FamilyKey(path.c_str());
+    Hold({{"Gx Other Name", 32, 400, 0, 0, "Gx Other\tRegular", path}},
+         [&](DatabaseImage& image) { image.records[0].FilePathKey = FamilyKey(path.c_str()); });
     RefreshInstalledState(mode);
     EXPECT_EQ(Records().size(), 1u);
     EXPECT_EQ(Records()[0].Installed, 1);
     EXPECT_EQ(Records()[0].SystemListed, 0);
-    EXPECT_EQ(Refresh.ChangeCount, 0u);
+    EXPECT_EQ(RefreshChangeCount(), 0u);
   }
   EXPECT_FALSE(DatabaseWritten());
 }
@@ -401,7 +410,7 @@ TEST_F(Refreshing, RefusedFilesAreReadAgainOnlyOnceTheyChange) {
 class RefreshingWithType1Manager : public Refreshing {
  protected:
   void SetUp() override {
-    Type1Manager.Present = true;
+    UseType1Manager(true);
     log_ = folder_ + "\\atm.log";
     SetEnvironmentVariableA("ATMLIB_LOG", log_.c_str());
   }
@@ -442,7 +451,7 @@ TEST_F(RefreshingWithType1Manager, EntersType1FacesFromTheManagersPaths) {
   RefreshInstalledState(database_mode::Own);
   EXPECT_EQ(PathQueries(), (std::vector<std::string>{"\"Gxone\" 0x0", "\"Gxtwo\" 0x2", "\"Gxthree\" 0x0",
                                                      "\"Gxfour\" 0x3", "\"Gxfive\" 0x0"}));
-  EXPECT_EQ(Refresh.ChangeCount, 3u);
+  EXPECT_EQ(RefreshChangeCount(), 3u);
   ASSERT_EQ(Records().size(), 3u);
   struct Expect {
     uint8_t code;
@@ -463,7 +472,7 @@ TEST_F(RefreshingWithType1Manager, EntersType1FacesFromTheManagersPaths) {
 }
 
 TEST_F(RefreshingWithType1Manager, WithoutTheManagerNoType1FaceIsAskedFor) {
-  Type1Manager.Present = false;
+  UseType1Manager(false);
   SetEnvironmentVariableA("ATMLIB_FONTPATHS", "Gxone|0|C:\\x.pfb|C:\\x.pfm|");
   gListed = {Listed("Gxone", 1, 0x100000), Listed("Gxdevice", 2, 0)};
   RefreshInstalledState(database_mode::Own);
@@ -492,15 +501,15 @@ TEST_F(Refreshing, EveryRefreshClearsWhatTheSystemNoLongerLists) {
   }
   // Installed set through the database's accessors between two refreshes (as an
   // installer does) is cleared by the next one when the system does not list the face.
-  RecordAt(0)->Installed = 1;
-  FindFace("GxB", 32, 400, 0)->Installed = 1;
+  SetInstalledByLibrary(0, 1);
+  SetInstalledByLibrary(FindFace("GxB", 32, 400, 0), 1);
   RefreshInstalledState(database_mode::Own);
   EXPECT_EQ(Records()[0].Installed, 0);
   EXPECT_EQ(Records()[1].Installed, 0);
   EXPECT_EQ(Records()[3].Installed, 1);
   // A reload brings the file's flags back; the next refresh clears them all.
   gListed.clear();
-  Records()[2].Installed = 1;
+  SetInstalledByLibrary(2, 1);
   ASSERT_EQ(WriteDatabase(), 0);
   ASSERT_TRUE(LoadDatabase());
   ASSERT_EQ(Records()[2].Installed, 1);

@@ -2,6 +2,8 @@
 #include "commands.h"
 #include "png.h"
 
+#include <commctrl.h>
+
 namespace gxfont {
 namespace {
 
@@ -14,6 +16,7 @@ struct ChooseArguments {
   std::string format;
   std::string family;
   std::string screenshot;  // UTF-8 path of the picture
+  std::string pointAt;     // a family whose list item the pointer is put on
   unsigned timeout = 0;    // seconds; 0: wait for the user
 };
 
@@ -71,11 +74,74 @@ bool PresetFamily(HWND dialog, const std::string& family) {
   return at != CB_ERR && SelectItem(dialog, kFamilyList, at);
 }
 
+// Puts the pointer on the family's item in the list, as a user would.
+bool PointAt(HWND dialog, const std::string& family) {
+  std::string ansi;
+  if (!Utf8ToAnsiExact(family, &ansi)) return false;
+  HWND box = GetDlgItem(dialog, kFamilyList);
+  COMBOBOXINFO parts{};
+  parts.cbSize = sizeof parts;
+  LRESULT at = SendMessageA(box, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(ansi.c_str()));
+  if (at == CB_ERR || !GetComboBoxInfo(box, &parts)) return false;
+  SendMessageA(parts.hwndList, LB_SETTOPINDEX, at, 0);
+  RECT item{};
+  if (SendMessageA(parts.hwndList, LB_GETITEMRECT, at, reinterpret_cast<LPARAM>(&item)) == LB_ERR) return false;
+  POINT point{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+  ClientToScreen(parts.hwndList, &point);
+  // Two moves: the first one onto the list, the second one within the item.
+  SetCursorPos(point.x - 1, point.y);
+  Sleep(50);
+  return SetCursorPos(point.x, point.y) != 0;
+}
+
+struct TipSearch {
+  HWND owner;
+  HWND tip = nullptr;
+};
+BOOL CALLBACK FindTip(HWND window, LPARAM value) {
+  TipSearch& search = *reinterpret_cast<TipSearch*>(value);
+  char kind[32] = {0};
+  GetClassNameA(window, kind, sizeof kind);
+  if (IsWindowVisible(window) && GetWindow(window, GW_OWNER) == search.owner && lstrcmpiA(kind, TOOLTIPS_CLASSA) == 0) {
+    search.tip = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The dialog's tooltip once it shows (it comes after the pointer rested a moment).
+HWND WaitForTip(HWND dialog) {
+  for (int attempt = 0; attempt < 300; ++attempt) {
+    TipSearch search{dialog};
+    EnumWindows(FindTip, reinterpret_cast<LPARAM>(&search));
+    if (search.tip) return search.tip;
+    Sleep(10);
+  }
+  return nullptr;
+}
+
+BOOL CALLBACK NoteUnpainted(HWND window, LPARAM value) {
+  if (IsWindowVisible(window) && GetUpdateRect(window, nullptr, FALSE)) *reinterpret_cast<bool*>(value) = true;
+  return TRUE;
+}
+
+// Has the dialog drawn everything afresh, and waits until neither it nor a control has
+// anything left to paint (its thread paints while it runs the dialog's message loop).
+void DrawAfresh(HWND dialog) {
+  RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  for (int attempt = 0; attempt < 500; ++attempt) {
+    bool unpainted = GetUpdateRect(dialog, nullptr, FALSE) != 0;
+    EnumChildWindows(dialog, NoteUnpainted, reinterpret_cast<LPARAM>(&unpainted));
+    if (!unpainted) return;
+    Sleep(10);
+  }
+}
+
 // The dialog's client area as it is drawn, as RGB rows. Its device context holds what it
 // and its controls painted, whatever covers it on the screen; the frame is left out, as a
 // window manager may draw it outside the program.
 bool Photograph(HWND dialog, int* width, int* height, std::vector<uint8_t>* rgb) {
-  RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  DrawAfresh(dialog);
   RECT area;
   if (!GetClientRect(dialog, &area)) return false;
   *width = area.right - area.left;
@@ -95,6 +161,19 @@ bool Photograph(HWND dialog, int* width, int* height, std::vector<uint8_t>* rgb)
   if (ok) {
     HGDIOBJ old = SelectObject(memory, bitmap);
     ok = BitBlt(memory, 0, 0, *width, *height, window, 0, 0, SRCCOPY) != 0;
+    // A tooltip of the dialog is a window of its own, over the dialog.
+    TipSearch search{dialog};
+    EnumWindows(FindTip, reinterpret_cast<LPARAM>(&search));
+    if (search.tip) {
+      RECT tip{};
+      POINT origin{0, 0};
+      GetWindowRect(search.tip, &tip);
+      ClientToScreen(dialog, &origin);
+      HDC tipDc = GetWindowDC(search.tip);
+      BitBlt(memory, tip.left - origin.x, tip.top - origin.y, tip.right - tip.left, tip.bottom - tip.top, tipDc, 0, 0,
+             SRCCOPY);
+      ReleaseDC(search.tip, tipDc);
+    }
     GdiFlush();
     const uint8_t* pixel = static_cast<const uint8_t*>(bits);
     rgb->resize(static_cast<size_t>(*width) * *height * 3);
@@ -137,6 +216,10 @@ DWORD WINAPI HelpDialog(void* value) {
     helper.problem = "the chooser offers no " + a.format + " filter here (no Type 1 manager?)";
   if (!a.family.empty() && !PresetFamily(dialog, a.family))
     helper.problem = "the chooser lists no family '" + a.family + "' under this filter";
+  if (!a.pointAt.empty()) {
+    if (!PointAt(dialog, a.pointAt)) helper.problem = "the chooser lists no family '" + a.pointAt + "' to point at";
+    else if (!WaitForTip(dialog)) helper.problem = "no name tip for '" + a.pointAt + "' (its name fits the list)";
+  }
   if (!a.screenshot.empty()) {
     int width = 0, height = 0;
     std::vector<uint8_t> rgb;
@@ -190,7 +273,7 @@ int Choose(const ChooseArguments& a) {
   helper.arguments = &a;
   helper.thread = GetCurrentThreadId();
   helper.mask = mask;
-  bool helped = mask != format_code::Any || !a.family.empty() || !a.screenshot.empty() || a.timeout;
+  bool helped = mask != format_code::Any || !a.family.empty() || !a.screenshot.empty() || !a.pointAt.empty() || a.timeout;
   HANDLE thread = helped ? CreateThread(nullptr, 0, HelpDialog, &helper, 0, nullptr) : nullptr;
   int r = choose(nullptr, &request);
   if (thread) {
@@ -240,6 +323,7 @@ void AddChooserCommands(CLI::App& app, CommandSet& set) {
   c->add_option("--family", choose.family, "start on this family");
   c->add_option("--screenshot", choose.screenshot,
                 "draw the dialog, save it as this PNG file and cancel (needs no one at the screen)");
+  c->add_option("--point-at", choose.pointAt, "put the pointer on this family in the list (a cut name shows in full)");
   c->add_option("--timeout", choose.timeout, "cancel the dialog after this many seconds")->check(CLI::Range(1u, 86400u));
   c->footer(
       "The chooser needs a desktop. Under Wine, scripts/gxfont hands DISPLAY to this command alone and starts\n"

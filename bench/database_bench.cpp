@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "timing.h"
-#include "da3zor.h"
+#include "da3zor_fdb.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "timing.h"
-#include "da3zor.h"
+#include "da3zor_fdb.h"
 
 namespace {
 struct Listed {

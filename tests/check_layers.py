@@ -18,7 +18,8 @@ RANK = {"api": 4, "query": 3, "install": 3, "catalogue": 3, "ui": 3,
         "db": 2, "fontfile": 2, "sys": 1, "base": 0}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 SYSTEM_WINDOWS = re.compile(r'^\s*#\s*include\s+<windows\.h>', re.M)
-BOTTOM = ("da3zor.h", "include/da3zor.h", "resources/string_ids.h", "resources/")
+BOTTOM = ("da3zor.h", "include/da3zor.h", "da3zor_fdb.h", "include/da3zor_fdb.h", "resources/string_ids.h",
+          "resources/")
 # Headers of a module's own state: only that folder includes them.
 PRIVATE = {"db/database_state.h": "db", "catalogue/refresh_state.h": "catalogue",
            "ui/chooser_internal.h": "ui"}

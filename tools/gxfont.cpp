@@ -9,6 +9,7 @@
 #include <shellapi.h>
 
 #include "commands.h"
+#include "version.h"
 
 namespace {
 
@@ -25,7 +26,8 @@ std::vector<std::string> WideArguments() {
   return args;
 }
 
-bool IsHelp(const std::string& a) { return a == "-h" || a == "--help"; }
+// Options that answer by themselves, without a command.
+bool IsHelp(const std::string& a) { return a == "-h" || a == "--help" || a == "--version"; }
 
 // The first word that is not an option: the command, or empty.
 std::string CommandWord(const std::vector<std::string>& args) {
@@ -55,6 +57,7 @@ struct Program {
     AddDuplicatesCommand(app, commands);
     AddInstallCommands(app, commands);
     AddChooserCommands(app, commands);
+    AddVersionFlag(app);
   }
   const CLI::App* Command(const std::string& word) const {
     for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
@@ -105,6 +108,8 @@ int Run(const std::vector<std::string>& args) {
     const CLI::App* sub = program.Command(word);
     Out().Line(sub ? sub->help() : program.app.help());
     return exit_code::Ok;
+  } catch (const CLI::CallForVersion&) {
+    return PrintVersion();
   } catch (const CLI::CallForAllHelp&) {
     Out().Line(program.app.help("", CLI::AppFormatMode::All));
     return exit_code::Ok;

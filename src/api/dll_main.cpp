@@ -1,12 +1,16 @@
 #include <windows.h>
 
 #include "api/initialise.h"
+#include "sys/caller_memory.h"
 #include "sys/module.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH)
     SetLibraryModule(module);
-  else if (reason == DLL_PROCESS_DETACH)
+  else if (reason == DLL_PROCESS_DETACH) {
     DetachLibrary();
+    // The fault handler's code goes with the module.
+    ReleaseCallerMemoryGuard();
+  }
   return TRUE;
 }

@@ -1,6 +1,7 @@
 // Exports that read the catalogue: enumeration, the cursor, info lookups and metrics.
 #include <cstring>
 
+#include "api/caller_args.h"
 #include "api/frame.h"
 #include "api/library_state.h"
 #include "base/text.h"
@@ -46,15 +47,18 @@ bool NameFits(const char* familyName) { return std::strlen(familyName) <= kMaxFa
 
 GX_EXPORT gxEnumFontFamilies(const char* familyName, int32_t level, uint32_t formatMask, EnumCallback callback,
                              uint32_t value) {
-  return RunExport(DatabaseCheck::Run, [&] {
+  return RunExport(DatabaseCheck::Run, [&]() -> int32_t {
+    CallerText name;
+    if (!name.Take(familyName) || !CallableOrNone(reinterpret_cast<const void*>(callback))) return result::Fault;
     // One family is looked at live; the list of every family comes after a refresh.
-    if (!familyName) RefreshCatalogue();
-    return EnumerateFamilies(familyName, level, formatMask, callback, value);
+    if (!name.get()) RefreshCatalogue();
+    return EnumerateFamilies(name.get(), level, formatMask, callback, value);
   });
 }
 
 GX_EXPORT gxEnumFonts(int32_t level, uint32_t formatMask, EnumCallback callback, uint32_t value) {
-  return RunExport(DatabaseCheck::Run, [&] {
+  return RunExport(DatabaseCheck::Run, [&]() -> int32_t {
+    if (!CallableOrNone(reinterpret_cast<const void*>(callback))) return result::Fault;
     RefreshCatalogue();
     return EnumerateFaces(level, formatMask, callback, value);
   });
@@ -67,23 +71,41 @@ GX_EXPORT gxGetFont(int32_t direction, int32_t level, FontDescription* descripti
   return RunExport(frame, [&]() -> int32_t {
     int32_t code = ThrottledDatabaseCheck(direction);
     if (code != result::Ok) return code;
-    if (description && direction == cursor_direction::First) RefreshCatalogue();
-    return StepCursor(direction, level, description);
+    // The cursor is read from the caller's description and the face found written back.
+    CallerBuffer<FontDescription> cursor;
+    if (!cursor.Take(description, DescriptionBytes(level))) return 0;
+    return WorkOnCopies(0, [&] {
+      if (cursor.get() && direction == cursor_direction::First) RefreshCatalogue();
+      return StepCursor(direction, level, cursor.get());
+    }, cursor);
   });
 }
 
 GX_EXPORT gxGetFontInfoIndirect(FontRequest* requests, int32_t count, FontDescription* descriptions) {
-  return RunExport(DatabaseCheck::Run, [&] { return LookUpFontInfoRequests(requests, count, descriptions); });
+  return RunExport(DatabaseCheck::Run, [&]() -> int32_t {
+    CallerBuffer<FontRequest> own;
+    CallerBuffer<FontDescription> slots;
+    // Every lookup describes at level 2.
+    if (!own.TakeArray(requests, count) || (descriptions && !slots.TakeArray(descriptions, count)))
+      return result::Fault;
+    return WorkOnCopies(result::Fault, [&] { return LookUpFontInfoRequests(own.get(), count, slots.get()); }, own,
+                        slots);
+  });
 }
 
 GX_EXPORT gxGetFontInfo(const char* familyName, uint32_t formatMask, uint32_t weight, uint32_t italic,
                         uint32_t metricsChecksum, FontDescription* description) {
   return RunExport(DatabaseCheck::Skip, [&]() -> int32_t {
-    if (!familyName || !familyName[0]) return result::NoFamilyName;
-    if (!NameFits(familyName)) return RunExport(DatabaseCheck::Run, [] { return result::NoMatch; });
-    FontRequest request = SingleRequest(familyName, formatMask, weight, italic);
+    CallerText name;
+    if (!name.Take(familyName)) return result::Fault;
+    if (!name.get() || !name.get()[0]) return result::NoFamilyName;
+    if (!NameFits(name.get())) return RunExport(DatabaseCheck::Run, [] { return result::NoMatch; });
+    CallerBuffer<FontDescription> slot;
+    if (!slot.Take(description, sizeof *description)) return result::Fault;
+    FontRequest request = SingleRequest(name.get(), formatMask, weight, italic);
     request.MetricsChecksum = metricsChecksum;
-    int32_t code = gxGetFontInfoIndirect(&request, 1, description);
+    int32_t code = gxGetFontInfoIndirect(&request, 1, slot.get());
+    if (!slot.Return()) return result::Fault;
     // A code other than the array's own answers means the frame stopped before the request.
     if (code != result::Ok && code != result::RequestsFailed) return code;
     return request.Result;
@@ -91,23 +113,29 @@ GX_EXPORT gxGetFontInfo(const char* familyName, uint32_t formatMask, uint32_t we
 }
 
 GX_EXPORT gxGetMetricsDataIndirect(FontRequest* requests, int32_t count) {
-  return RunExport(DatabaseCheck::Run, [&] { return GetMetricsData(requests, count); });
+  return RunExport(DatabaseCheck::Run, [&]() -> int32_t {
+    CallerBuffer<FontRequest> own;
+    if (!own.TakeArray(requests, count)) return result::Fault;
+    return WorkOnCopies(result::Fault, [&] { return GetMetricsData(own.get(), count); }, own);
+  });
 }
 
 GX_EXPORT gxGetMetricsData(const char* familyName, uint32_t formatCode, uint32_t weight, uint32_t italic,
                            uint32_t* metricsChecksum) {
   return RunExport(DatabaseCheck::Run, [&]() -> int32_t {
-    if (!familyName || !familyName[0]) return result::NoFamilyName;
+    CallerText name;
+    if (!name.Take(familyName)) return result::Fault;
+    if (!name.get() || !name.get()[0]) return result::NoFamilyName;
     // Nowhere to put the answer is a caller's fault, answered as the guard answers faults.
-    if (!metricsChecksum) return result::Fault;
-    if (!NameFits(familyName)) {
-      *metricsChecksum = 0;
-      return result::Ok;
+    CallerBuffer<uint32_t> answer;
+    if (!metricsChecksum || !answer.Take(metricsChecksum, sizeof *metricsChecksum)) return result::Fault;
+    *answer.get() = 0;
+    if (NameFits(name.get())) {
+      FontRequest request = SingleRequest(name.get(), formatCode, weight, italic);
+      int32_t code = GetMetricsData(&request, 1);
+      if (code != result::Ok) return code;
+      *answer.get() = request.MetricsChecksum;
     }
-    FontRequest request = SingleRequest(familyName, formatCode, weight, italic);
-    int32_t code = GetMetricsData(&request, 1);
-    if (code != result::Ok) return code;
-    *metricsChecksum = request.MetricsChecksum;
-    return result::Ok;
+    return answer.Return() ? result::Ok : result::Fault;
   });
 }

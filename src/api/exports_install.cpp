@@ -2,7 +2,9 @@
 #include <cstring>
 #include <string>
 
+#include "api/caller_args.h"
 #include "api/frame.h"
+#include "base/path.h"
 #include "base/text.h"
 #include "da3zor.h"
 #include "install/add_files.h"
@@ -15,30 +17,68 @@ constexpr const char* kMainApplicationClass = "Glyphex32";
 constexpr unsigned kFontsAddedMessage = 9002;
 constexpr size_t kMaxFamilyName = sizeof(FontRequest::FamilyName) - 1;
 
-// One request for a single-family export; false when the name cannot be one (empty: -6;
-// longer than a request holds: it names no family, -2).
+// One request for a single-family export; false when the name cannot be one (unreadable:
+// -1; empty: -6; longer than a request holds: it names no family, -2).
 bool MakeRequest(const char* familyName, uint32_t formatCode, FontRequest* request, int32_t* refusal) {
-  if (!familyName || !familyName[0]) {
+  CallerText name;
+  if (!name.Take(familyName)) {
+    *refusal = result::Fault;
+    return false;
+  }
+  if (!name.get() || !name.get()[0]) {
     *refusal = result::NoFamilyName;
     return false;
   }
   // Cutting a longer name could make it name another family.
-  if (std::strlen(familyName) > kMaxFamilyName) {
+  if (std::strlen(name.get()) > kMaxFamilyName) {
     *refusal = result::NoMatch;
     return false;
   }
   std::memset(request, 0, sizeof *request);
-  CopyText(request->FamilyName, familyName, kMaxFamilyName);
+  CopyText(request->FamilyName, name.get(), kMaxFamilyName);
   request->FormatCode = static_cast<uint8_t>(formatCode & 0xFF);
   return true;
+}
+
+// The caller's destination buffer (260 characters) into own, with its trailing backslash
+// written back at once, before any path is handled, as the caller's callback may look.
+bool TakeDestination(char* destination, char (&own)[kMaxPath + 1]) {
+  std::string text;
+  if (!destination) return true;
+  if (!ReadCallerText(destination, kMaxPath, &text)) return false;
+  std::memcpy(own, text.data(), text.size());
+  own[text.size()] = 0;
+  AddTrailingBackslash(own);
+  size_t n = text.size();
+  return own[n] == 0 || CopyToCaller(destination + n, own + n, 2);
+}
+
+// The caller's progress callback hears each path at its place in the caller's own list.
+struct ProgressRelay {
+  ProgressCallback callback;
+  uint32_t value;
+  const char* ownList;
+  const char* callerList;
+};
+
+int32_t GX_API RelayProgress(const char* path, int32_t code, uint32_t size, uint32_t value) {
+  const auto* relay = reinterpret_cast<const ProgressRelay*>(value);
+  return relay->callback(relay->callerList + (path - relay->ownList), code, size, relay->value);
 }
 }  // namespace
 
 GX_EXPORT gxAddFontFiles(const char* pathList, char* destinationFolder, uint32_t install,
                           uint32_t enter, ProgressCallback progress, uint32_t value) {
   return RunExport(DatabaseCheck::Run, [&]() -> int32_t {
-    // The destination is the caller's 260-character buffer, which receives a trailing backslash.
-    int32_t code = AddFontFiles(pathList, destinationFolder, install, enter, progress, value);
+    CallerTextList paths;
+    char folder[kMaxPath + 1] = {0};
+    // The destination last: taking it writes its backslash back.
+    if (!CallableOrNone(reinterpret_cast<const void*>(progress)) || !paths.Take(pathList) ||
+        !TakeDestination(destinationFolder, folder))
+      return result::Fault;
+    ProgressRelay relay{progress, value, paths.get(), pathList};
+    int32_t code = AddFontFiles(paths.get(), destinationFolder ? folder : nullptr, install, enter,
+                                progress ? RelayProgress : nullptr, reinterpret_cast<uint32_t>(&relay));
     if (enter && code == 0) PostToWindowClass(kMainApplicationClass, kFontsAddedMessage);
     return code;
   });
@@ -50,6 +90,7 @@ GX_EXPORT gxInstallFontFamily(const char* familyName, uint32_t formatCode, uint3
     FontRequest request;
     int32_t refusal = 0;
     if (!MakeRequest(familyName, formatCode, &request, &refusal)) return refusal;
+    // The prompt text is read only when a disk must be asked for.
     int32_t code = InstallFamilies(&request, 1, unregistered, diskPrompt);
     return request.Result != 0 ? request.Result : code;
   });
@@ -58,7 +99,10 @@ GX_EXPORT gxInstallFontFamily(const char* familyName, uint32_t formatCode, uint3
 GX_EXPORT gxInstallFontFamilyIndirect(FontRequest* requests, int32_t count, uint32_t unregistered,
                                            const char* diskPrompt) {
   return RunExport(DatabaseCheck::Run, [&]() -> int32_t {
-    return InstallFamilies(requests, count, unregistered, diskPrompt);
+    CallerBuffer<FontRequest> own;
+    if (!own.TakeArray(requests, count)) return result::Fault;
+    return WorkOnCopies(result::Fault, [&] { return InstallFamilies(own.get(), count, unregistered, diskPrompt); },
+                        own);
   });
 }
 
@@ -74,7 +118,9 @@ GX_EXPORT gxRemoveFontFamily(const char* familyName, uint32_t formatCode, uint32
 
 GX_EXPORT gxRemoveFontFamilyIndirect(FontRequest* requests, int32_t count, uint32_t unregistered) {
   return RunExport(DatabaseCheck::Run, [&]() -> int32_t {
-    return RemoveFamilies(requests, count, unregistered);
+    CallerBuffer<FontRequest> own;
+    if (!own.TakeArray(requests, count)) return result::Fault;
+    return WorkOnCopies(result::Fault, [&] { return RemoveFamilies(own.get(), count, unregistered); }, own);
   });
 }
 
@@ -93,4 +139,3 @@ GX_EXPORT gxRemoveProcessFonts() {
     return result::Ok;
   });
 }
-

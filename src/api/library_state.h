@@ -1,6 +1,7 @@
 // The part of the process-wide state that belongs to the export frame. The other
-// parts live with the modules that work on them: the database (db/font_database.h),
-// the system's font places and the Type 1 manager (sys/), the query DC (query/).
+// parts live with the modules that work on them: the database (db/), the refresh's
+// working set (catalogue/), the per-process install list (install/), the system's font
+// places, the Type 1 manager and the listing DC (sys/), the chooser's window (ui/).
 #pragma once
 #include <cstdint>
 
@@ -14,6 +15,6 @@ struct LibraryState {
 
 extern LibraryState State;
 
-// Resets every module's state to what a freshly loaded module has (tests; process
-// detach). The module handle stays.
+// Resets every module's state to what a freshly loaded module has (tests). The module
+// handle stays.
 void ResetLibraryState();

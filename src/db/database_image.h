@@ -8,7 +8,7 @@
 #include "base/family_key.h"
 #include "base/no_init_allocator.h"
 #include "base/text.h"
-#include "da3zor.h"
+#include "da3zor_fdb.h"
 
 constexpr uint32_t kFormatVersion = 0x20000;
 constexpr uint32_t kHeaderSize = 24;

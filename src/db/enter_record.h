@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "da3zor.h"
+#include "da3zor_fdb.h"
 
 // The most records the file can number: RecordIndex is 16 bits wide.
 constexpr size_t kMaxRecords = 65536;

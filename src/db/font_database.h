@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "da3zor.h"
+#include "da3zor_fdb.h"
 
 // A lookup that found nothing.
 constexpr long kNoRecord = -1;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "base/fault.h"
-#include "da3zor.h"
+#include "da3zor_fdb.h"
 #include "fontfile/locator.h"
 #include "sys/files.h"
 

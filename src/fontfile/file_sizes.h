@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "da3zor.h"
+#include "da3zor_fdb.h"
 
 // Total size of the files that make up the font the record describes: FilePath, the
 // outline file of a Type 1 font, the ".mmm" file of a multiple master. Files that cannot

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "base/path.h"
-#include "da3zor.h"
+#include "da3zor_fdb.h"
 #include "base/text.h"
 #include "sys/files.h"
 

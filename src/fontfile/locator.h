@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "da3zor.h"
+#include "da3zor_fdb.h"
 
 // Fills FormatCode, FilePath, OutlinePath, MultipleMasterPath and OutlineInParentFolder.
 // path may be the record's own FilePath. The Type 1 search leaves the process's current

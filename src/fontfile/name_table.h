@@ -7,7 +7,7 @@
 
 #include "base/byte_source.h"
 #include "base/text.h"
-#include "da3zor.h"
+#include "da3zor_fdb.h"
 #include "fontfile/reader_env.h"
 
 struct SfntReadState;

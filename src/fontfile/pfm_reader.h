@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "da3zor.h"
+#include "da3zor_fdb.h"
 #include "fontfile/reader_env.h"
 
 constexpr size_t kMinMetricsFileSize = 199;  // 147-byte header with extension + 52-byte ETM

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/byte_source.h"
-#include "da3zor.h"
+#include "da3zor_fdb.h"
 #include "fontfile/reader_env.h"
 #include "fontfile/sfnt_state.h"
 

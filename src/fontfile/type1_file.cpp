@@ -5,7 +5,7 @@
 
 #include "base/fault.h"
 #include "base/path.h"
-#include "da3zor.h"
+#include "da3zor_fdb.h"
 #include "base/text.h"
 #include "fontfile/pfb_notice.h"
 #include "fontfile/pfm_reader.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "da3zor.h"
+#include "da3zor_fdb.h"
 
 // Fills the record from its metrics file. FilePath names the ".pfm" file, or a ".mmm" file
 // whose ".pfm" lies beside it (FilePath is then rewritten to the ".pfm"); OutlinePath holds

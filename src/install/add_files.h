@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "da3zor.h"
+#include "da3zor_fdb.h"
 
 // pathList: NUL-terminated paths ended by an empty text. destination: null, or a caller's
 // buffer of 260 characters that receives a trailing backslash. The callback hears every

@@ -5,6 +5,7 @@
 #include "base/fault.h"
 #include "install/record_text.h"
 #include "resources/string_ids.h"
+#include "sys/caller_memory.h"
 #include "sys/files.h"
 #include "sys/module.h"
 #include "sys/user_prompt.h"
@@ -23,13 +24,18 @@ bool PathFound(const char* path) {
   return FindFileEntry(path, &entry);
 }
 
-std::string PromptMessage(const char* path, const char* promptText) {
+// The path, a blank line and the prompt text; false when the caller's text cannot be read.
+bool PromptMessage(const char* path, const char* promptText, std::string* message) {
   char prompt[256] = {0};
-  if (promptText)
-    CopyText(prompt, promptText, sizeof prompt - 1);
-  else
+  std::string callerText;
+  if (promptText) {
+    if (!ReadCallerText(promptText, sizeof prompt - 1, &callerText)) return false;
+    CopyText(prompt, callerText.c_str(), sizeof prompt - 1);
+  } else {
     LoadLibraryString(IDS_DISK_PROMPT, prompt, sizeof prompt);
-  return std::string(path) + "\n\n" + prompt;
+  }
+  *message = std::string(path) + "\n\n" + prompt;
+  return true;
 }
 }  // namespace
 
@@ -39,7 +45,8 @@ int32_t PromptForDisk(const FontFileRecord& record, const char* path, const char
     if (PathFound(path)) return result::Ok;
     if (promptText == GX_NEVER_PROMPT || !(record.Record.Flags & record_flags::OnRemovableDrive))
       return result::RemovableFileMissing;
-    std::string message = PromptMessage(path, promptText);
+    std::string message;
+    if (!PromptMessage(path, promptText, &message)) return result::Fault;
     std::string caption = FullNameOf(record);
     for (;;) {
       // A box that cannot be shown counts as Cancel: asking again would never end.

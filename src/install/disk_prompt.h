@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "da3zor.h"
+#include "da3zor_fdb.h"
 
 // 0 when path is there (at once or after the user inserted the disk); 2 when the user
 // cancelled; 5 when it is missing and no prompt is allowed (promptText GX_NEVER_PROMPT, or

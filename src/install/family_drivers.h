@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "da3zor.h"
+#include "da3zor_fdb.h"
 
 // Every request's family in the format its representative record has. 0, or -3 when a
 // request failed (see its Result); -1 on a fault.

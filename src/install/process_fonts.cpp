@@ -1,12 +1,24 @@
 #include "install/process_fonts.h"
 
 #include <string>
+#include <vector>
 
 #include "db/font_database.h"
 #include "install/record_text.h"
 #include "sys/listed_faces.h"
 
 namespace {
+struct ProcessFontEntry {
+  uint32_t FamilyKey;  // 0 in a cleared entry
+  uint8_t FormatCode;  // 0 in a cleared entry
+};
+
+// Entries are appended and cleared, never taken out one by one; the same family and
+// format may stand in it more than once.
+struct ProcessFontList {
+  std::vector<ProcessFontEntry> Entries;
+};
+
 ProcessFontList ProcessFonts;
 }  // namespace
 

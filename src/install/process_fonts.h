@@ -4,20 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
-#include "da3zor.h"
-
-struct ProcessFontEntry {
-  uint32_t FamilyKey;  // 0 in a cleared entry
-  uint8_t FormatCode;  // 0 in a cleared entry
-};
-
-// Entries are appended and cleared, never taken out one by one; the same family and
-// format may stand in it more than once.
-struct ProcessFontList {
-  std::vector<ProcessFontEntry> Entries;
-};
+#include "da3zor_fdb.h"
 
 // First step of every installation: remembers the family and format unless the system
 // lists it already. The list stays as it was when it cannot grow.

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/text.h"
-#include "da3zor.h"
+#include "da3zor_fdb.h"
 
 inline std::string FamilyOf(const FontRecord& r) { return FieldText(r.FamilyName); }
 inline std::string FamilyOf(const FontFileRecord& r) { return FamilyOf(r.Record); }

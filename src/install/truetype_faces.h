@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "da3zor.h"
+#include "da3zor_fdb.h"
 
 // 0 installed or listed already; -106 compressed ".tt_" file; -102 the file is missing;
 // -101 the system refused the font, or a fault; 2 or 5 from the disk prompt. Registers

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "da3zor.h"
+#include "da3zor_fdb.h"
 
 // The manager's flags of the face without the registered bit: italic 0x1, bold 0x2
 // (weight above 550), and the format bit (0x100 for 17, 0x200 for 18, 0x400 for 20).

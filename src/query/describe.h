@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "da3zor.h"
+#include "da3zor_fdb.h"
 
 // Fills out from record (a database record; expanded by its RecordIndex at level 2)
 // or, when record is null, from file. liveCheck asks Windows for the installed state

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "da3zor.h"
+#include "da3zor_fdb.h"
 #include "fontfile/locator.h"
 #include "fontfile/truetype_file.h"
 #include "fontfile/type1_file.h"

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "da3zor.h"
+#include "da3zor_fdb.h"
 
 // Shown by enumeration and the cursor: not deleted, and neither discarded nor hidden
 // unless the face is installed.

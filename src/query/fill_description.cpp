@@ -1,8 +1,8 @@
 #include <cstring>
 
 #include "base/fault.h"
-#include "da3zor.h"
 #include "base/text.h"
+#include "da3zor_fdb.h"
 #include "db/font_database.h"
 #include "fontfile/vendor_table.h"
 #include "query/describe.h"

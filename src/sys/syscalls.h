@@ -38,8 +38,8 @@
   X(ImageList_Create) X(ImageList_AddMasked) X(ImageList_Merge) X(ImageList_Draw)       \
   X(ImageList_Destroy) X(BeginPaint) X(EndPaint) X(SelectObject) X(GetTextMetricsA)     \
   X(GetOutlineTextMetricsA) X(CreateWindowExA)                                          \
-  /* memory */                                                                          \
-  X(VirtualQuery)                                                                       \
+  /* memory and the fault handler of caller memory */                                  \
+  X(VirtualQuery) X(AddVectoredExceptionHandler) X(RemoveVectoredExceptionHandler)     \
   /* network names */                                                                   \
   X(WNetGetConnectionA)
 

@@ -7,7 +7,7 @@
 #include "base/fault.h"
 #include "db/font_database.h"
 #include "resources/chooser_ids.h"
-#include "sys/memory.h"
+#include "sys/caller_memory.h"
 #include "sys/module.h"
 #include "sys/syscalls.h"
 #include "ui/chooser_internal.h"
@@ -21,7 +21,11 @@ FontRequest* Request(HWND dialog) {
   return reinterpret_cast<FontRequest*>(Sys.GetWindowLongA(Control(dialog, IDOK), GWL_USERDATA));
 }
 
-bool Writable(FontRequest* request) { return request && IsWritableMemory(request, sizeof *request); }
+// The caller's request may point anywhere: it is written only when all of it can be.
+bool Writable(FontRequest* request) {
+  FontRequest seen;
+  return request && CopyFromWritableCaller(&seen, request, sizeof seen);
+}
 
 // Centres the dialog on its parent's window (or the screen), kept on the screen.
 void PlaceDialog(HWND dialog, HWND parent) {
@@ -70,23 +74,28 @@ void Confirm(HWND dialog) {
   InstallPendingForGood(dialog);
   FontRequest* request = Request(dialog);
   if (Writable(request)) {
-    std::memset(request, 0, sizeof *request);
+    FontRequest chosen;
+    std::memset(&chosen, 0, sizeof chosen);
     LRESULT index = SelectedItemData(dialog, IDC_STYLE_LIST);
     const FontRecord* record = index >= 0 ? RecordAt(static_cast<long>(index)) : nullptr;
     if (record) {
-      CopyFamilyName(request->FamilyName, *record);
-      request->FormatCode = record->FormatCode;
-      request->Weight = record->Weight;
-      request->Italic = record->Italic;
-      request->Result = result::Ok;
+      CopyFamilyName(chosen.FamilyName, *record);
+      chosen.FormatCode = record->FormatCode;
+      chosen.Weight = record->Weight;
+      chosen.Italic = record->Italic;
+      chosen.Result = result::Ok;
     }
+    CopyToCaller(request, &chosen, sizeof chosen);
   }
   Sys.EndDialog(dialog, 1);
 }
 
 void Cancel(HWND dialog) {
   FontRequest* request = Request(dialog);
-  if (Writable(request)) request->Result = result::ChooserCancelled;
+  if (Writable(request)) {
+    const int32_t cancelled = result::ChooserCancelled;
+    CopyToCaller(&request->Result, &cancelled, sizeof cancelled);
+  }
   Sys.EndDialog(dialog, 0);
 }
 

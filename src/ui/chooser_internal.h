@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "da3zor_fdb.h"
 #include "sys/handles.h"
 #include "ui/chooser.h"
 

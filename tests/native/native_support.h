@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/text.h"
-#include "da3zor.h"
+#include "da3zor_fdb.h"
 #include "fontfile/reader_env.h"
 #include "fontfile/vendor.h"
 

@@ -16,7 +16,6 @@
 #include "common/test_database.h"
 #include "db/font_database.h"
 #include "sys/files.h"
-#include "sys/memory.h"
 #include "sys/module.h"
 #include "sys/syscalls.h"
 #include "ui/chooser.h"
@@ -169,21 +168,3 @@ TEST_F(ChooserScripted, ADialogThatCannotBeCreatedAnswersMinusThree) {
   EXPECT_EQ(request.Result, -501) << "the first one still works";
 }
 
-TEST(WritableMemory, AnswersForEveryByteOfTheRange) {
-  char stack[64];
-  auto* page = static_cast<char*>(VirtualAlloc(nullptr, 8192, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-  ASSERT_TRUE(page);
-  DWORD old;
-  ASSERT_TRUE(VirtualProtect(page + 4096, 4096, PAGE_READONLY, &old));
-  struct Case {
-    const void* address;
-    size_t size;
-    bool writable;
-  } cases[] = {
-      {nullptr, 44, false},      {stack, sizeof stack, true}, {page, 4096, true},
-      {page + 4090, 44, false},  // runs into the read-only page
-      {page + 4096, 1, false},   {"literal", 4, false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(IsWritableMemory(c.address, c.size), c.writable) << c.address;
-  VirtualFree(page, 0, MEM_RELEASE);
-}

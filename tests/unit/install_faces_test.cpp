@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/library_state.h"
+#include "common/caller_pages.h"
 #include "common/test_database.h"
 #include "common/wine_paths.h"
 #include "db/font_database.h"
@@ -92,6 +93,25 @@ TEST_F(DiskPrompt, EndsWhenTheFileAppearsOrTheBoxCannotBeShown) {
   Answers = {0};  // MessageBoxA failed: asking again would never end
   EXPECT_EQ(PromptForDisk(onDisk, "R:\\gone.ttf", nullptr), 2);
   EXPECT_EQ(Boxes.size(), 1u);
+}
+
+TEST_F(DiskPrompt, ACallersTextThatCannotBeReadIsAFaultAndShowsNoBox) {
+  CallerPages pages;
+  FontFileRecord onDisk = Face("Alpha", record_flags::OnRemovableDrive);
+  const char* unusable[] = {CallerPages::Unmapped(), pages.Released(), pages.NoAccess(),
+                            pages.Unterminated(100)};
+  for (const char* text : unusable) {
+    EXPECT_EQ(PromptForDisk(onDisk, "R:\\gone.ttf", text), -1) << static_cast<const void*>(text);
+    std::string present = MakeTempFolder("disk") + "\\here.ttf";
+    ASSERT_TRUE(WriteBytes(present, "x", 1));
+    EXPECT_EQ(PromptForDisk(onDisk, present.c_str(), text), 0) << "read only when a box is shown";
+  }
+  EXPECT_TRUE(Boxes.empty());
+  // 255 characters are all the box shows: the bytes past them are never read.
+  Answers = {IDCANCEL};
+  EXPECT_EQ(PromptForDisk(onDisk, "R:\\gone.ttf", pages.Unterminated(255)), 2);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].find("\n\n" + std::string(255, 'A') + "|"), std::string::npos);
 }
 
 TEST(Type1Faces, ManagerFlagsFollowStyleAndFormat) {

@@ -24,8 +24,10 @@ Codes CodesMatching(uint8_t mask) {
 }
 
 const Codes kType1 = CodesOf({format_code::Type1, format_code::Type1MultipleMaster, format_code::Type1Pss});
-const Codes kOpenType = CodesOf({format_code::OpenTypeTT, format_code::OpenTypePS});
+const Codes kOpenType = CodesOf({format_code::OpenTypeGroup, format_code::OpenTypeTT, format_code::OpenTypePS});
 const Codes kTrueType = CodesOf({format_code::TrueType});
+// The codes that records carry.
+const Codes kRecordCodes = kType1 | kOpenType | kTrueType;
 
 struct FormatWordEntry {
   const char* word;
@@ -115,7 +117,7 @@ FormatFilter ParseFormatFilter(const std::string& text) {
       UnknownFormat(part, text);
     }
   } while (start != std::string::npos);
-  filter.exact = filter.codes != CodesMatching(filter.mask);
+  filter.exact = (filter.codes & kRecordCodes) != (CodesMatching(filter.mask) & kRecordCodes);
   return filter;
 }
 

@@ -259,9 +259,9 @@ int Choose(const ChooseArguments& a) {
                          mask != format_code::TrueTypeGroup && mask != format_code::OpenTypeGroup))
       Refuse("--format " + a.format + ": the chooser filters by type1, truetype, opentype or any");
   }
-  std::string picture = a.screenshot;
-  if (!picture.empty() && Lower(picture).size() >= 4 && Lower(picture).substr(picture.size() - 4) != ".png")
-    Refuse("--screenshot " + picture + ": the picture is written as PNG; name it FILE.png");
+  std::string picture = Lower(a.screenshot);
+  if (!picture.empty() && (picture.size() < 5 || picture.compare(picture.size() - 4, 4, ".png") != 0))
+    Refuse("--screenshot " + a.screenshot + ": the picture is written as PNG; name it FILE.png");
   auto choose = GX_EXPORT(gxChooseFont, "choose");
   if (!HasDisplay())
     Refuse("no display: the chooser needs a desktop (under Wine: an X server in DISPLAY; to photograph the dialog, "

@@ -94,6 +94,7 @@ void FillStyleList(HWND dialog, long recordIndex) {
     AddItem(dialog, IDC_STYLE_LIST, text, r->RecordIndex);
   }
 }
+
 // ---- The preview ------------------------------------------------------------------
 // The sample is a single-line edit, which draws its line from the top of the font's cell:
 // a font whose cell is several em tall (a math font's) would put its letters below the
@@ -127,6 +128,11 @@ InkMetrics MeasureInk(HDC dc) {
   return ink;
 }
 
+void SampleText(HWND sample, char (&text)[64]) {
+  text[0] = 0;
+  Sys.SendMessageA(sample, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+}
+
 // The ink heights of the font, and the width of the sample's text in it.
 InkMetrics MeasureSample(HWND sample, HFONT font, int* textWidth) {
   *textWidth = 0;
@@ -134,8 +140,8 @@ InkMetrics MeasureSample(HWND sample, HFONT font, int* textWidth) {
   if (!dc) return InkMetrics{};
   HGDIOBJ old = Sys.SelectObject(dc, font);
   InkMetrics ink = MeasureInk(dc);
-  char text[64] = {0};
-  Sys.SendMessageA(sample, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+  char text[64];
+  SampleText(sample, text);
   RECT needed{0, 0, 0, 0};
   if (Sys.DrawTextA(dc, text, -1, &needed, DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT)) *textWidth = needed.right;
   Sys.SelectObject(dc, old);
@@ -149,8 +155,8 @@ void PaintPreview(HWND sample) {
   if (!dc) return;
   RECT client{};
   Sys.GetClientRect(sample, &client);
-  char text[64] = {0};
-  Sys.SendMessageA(sample, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+  char text[64];
+  SampleText(sample, text);
   HGDIOBJ old = Sys.SelectObject(dc, Chooser.PreviewFont.Get());
   InkMetrics ink = MeasureInk(dc);
   int baseline = client.top + (client.bottom - client.top - ink.ascent - ink.descent) / 2 + ink.ascent;

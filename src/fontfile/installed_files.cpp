@@ -2,35 +2,48 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/fault.h"
 #include "base/path.h"
 #include "base/text.h"
 #include "da3zor.h"
 #include "sys/files.h"
+#include "sys/registry.h"
 #include "sys/system_fonts.h"
 
 namespace {
 constexpr uint32_t kStubPathOffset = 1024;  // where a ".FOT" stub keeps the TrueType path
 const HKEY kFontsRoots[] = {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER};
 
-
 // Reads one value of an open key as text into out. A value that is empty, or that does
 // not fit out together with its NUL, counts as absent.
-bool QueryFontsValue(HKEY key, const std::string& name, char* out, uint32_t* size) {
+bool QueryFontsValue(const RegistryKeyReader& key, const std::string& name, char* out, uint32_t* size) {
   if (*size < 2) return false;
   std::string value(*size, '\0');
-  DWORD got = *size;
-  if (Sys.RegQueryValueExA(key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&value[0]), &got) !=
-      ERROR_SUCCESS)
-    return false;
-  if (got > *size) got = *size;
-  size_t n = FieldLength(value.data(), got);
+  long got = key.ReadValue(name.c_str(), &value[0], value.size());
+  if (got < 0) return false;
+  size_t n = FieldLength(value.data(), static_cast<size_t>(got));
   if (n == 0 || n + 1 > *size) return false;
   std::memcpy(out, value.data(), n);
   out[n] = 0;
   *size = static_cast<uint32_t>(n + 1);
   return true;
+}
+
+// The value names a face may stand under, in the order they are asked for.
+std::vector<std::string> FontsEntryNames(const char* fullName, const char* familyName, const char* styleName,
+                                         FontsEntryKind kind) {
+  const char* trueType = "(TrueType)";
+  const char* openType = "(OpenType)";
+  const char* first = kind == FontsEntryKind::OpenType ? openType : trueType;
+  const char* second = kind == FontsEntryKind::OpenType ? trueType : openType;
+  std::vector<std::string> names;
+  for (const char* suffix : {first, second}) {
+    names.push_back(std::string(fullName) + " " + suffix);
+    names.push_back(std::string(familyName) + " " + styleName + " " + suffix);
+  }
+  return names;
 }
 
 bool CopyPath(char* out, const char* path) {
@@ -68,21 +81,21 @@ FileSource OpenStub(const char* path) {
 }  // namespace
 
 bool FindFontsEntry(const char* fullName, const char* familyName, const char* styleName, char* out,
-                    uint32_t* size, FontsEntryKind kind) {
-  const char* suffix = kind == FontsEntryKind::OpenType ? "(OpenType)" : "(TrueType)";
-  const std::string names[2] = {std::string(fullName) + " " + suffix,
-                                std::string(familyName) + " " + styleName + " " + suffix};
+                    uint32_t* size, FontsEntryKind kind, FontsEntryPlace* place) {
+  const std::vector<std::string> names = FontsEntryNames(fullName, familyName, styleName, kind);
   const uint32_t room = *size;
   for (HKEY root : kFontsRoots) {
-    UniqueKey key;
-    if (Sys.RegOpenKeyExA(root, FontPlaces().FontsRegistryKey.c_str(), 0, KEY_QUERY_VALUE, key.Put()) !=
-        ERROR_SUCCESS)
-      continue;
+    RegistryKeyReader key(root, FontPlaces().FontsRegistryKey.c_str());
+    if (!key.IsOpen()) continue;
     for (const std::string& name : names) {
       if (room) out[0] = 0;
       uint32_t got = room;
-      if (QueryFontsValue(key.Get(), name, out, &got)) {
+      if (QueryFontsValue(key, name, out, &got)) {
         *size = got;
+        if (place) {
+          place->root = root;
+          place->valueName = name;
+        }
         return true;
       }
     }
@@ -116,11 +129,8 @@ int32_t ResolveTrueTypeFile(const ENUMLOGFONTEXA* font, char* dest) {
                       style = FieldText(font->elfStyle);
     char path[kMaxPath] = {0};
     uint32_t size = sizeof path;
-    if (!FindFontsEntry(full.c_str(), face.c_str(), style.c_str(), path, &size, FontsEntryKind::TrueType)) {
-      size = sizeof path;
-      if (!FindFontsEntry(full.c_str(), face.c_str(), style.c_str(), path, &size, FontsEntryKind::OpenType))
-        return result::FileNotFound;
-    }
+    if (!FindFontsEntry(full.c_str(), face.c_str(), style.c_str(), path, &size, FontsEntryKind::TrueType))
+      return result::FileNotFound;
     if (HasExtension(path, ".FOT") && !FollowFotStub(path)) return result::FileNotFound;
     PathParts parts;
     if (!SplitPath(path, &parts)) return result::FileNotFound;

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 // The suffix of a face's value name in the Fonts key.
 enum class FontsEntryKind {
@@ -12,15 +13,24 @@ enum class FontsEntryKind {
   OpenType,  // "(OpenType)", PostScript-flavoured OpenType faces
 };
 
+// Where a lookup found a face: the key (HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER) and
+// the value's name.
+struct FontsEntryPlace {
+  HKEY root = nullptr;
+  std::string valueName;
+};
+
 // Looks the face up in the Fonts key: value "<full name> <suffix>", then
-// "<family> <style> <suffix>", with the suffix of kind. The machine's key is asked
-// first; the same key of the current user (fonts installed without administrator
-// rights) only when the machine has no value. out holds *size bytes; on success it
-// receives the registered file name or path and *size the bytes stored with the NUL.
-// Empty values and values that do not fit count as absent. When neither key can be
-// opened, out is left as it was.
+// "<family> <style> <suffix>", first with the suffix of kind and then with the other
+// one (Windows registers PostScript-flavoured OpenType faces as "(OpenType)", Wine
+// registers every face as "(TrueType)"). The machine's key is asked first; the same key
+// of the current user (fonts installed without administrator rights) only when the
+// machine has no value. Each key is opened once. out holds *size bytes; on success it
+// receives the registered file name or path, *size the bytes stored with the NUL and,
+// when place is given, where the value stands. Empty values and values that do not
+// fit count as absent. When neither key can be opened, out is left as it was.
 bool FindFontsEntry(const char* fullName, const char* familyName, const char* styleName, char* out,
-                    uint32_t* size, FontsEntryKind kind);
+                    uint32_t* size, FontsEntryKind kind, FontsEntryPlace* place = nullptr);
 
 // The TrueType file of an installed font (lfFaceName, elfFullName and elfStyle are
 // used) into dest (260 bytes): 0, -8 when it cannot be found, -1 on a fault.

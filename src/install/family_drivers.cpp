@@ -101,7 +101,7 @@ void RemoveListedType1Face(const ListedFace& face) {
   RemoveType1Face(&working, 0);
 }
 
-// Removal always looks for the "(TrueType)" entry of a listed face, whatever its kind.
+// Removal looks for the "(TrueType)" entry of a listed face first, whatever its kind.
 void RemoveListedTrueTypeFace(const ListedFace& face) {
   FontFileRecord working;
   std::memset(&working, 0, sizeof working);

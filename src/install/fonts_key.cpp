@@ -2,17 +2,38 @@
 
 #include <string>
 
+#include "base/path.h"
+#include "base/text.h"
 #include "sys/registry_write.h"
+#include "sys/syscalls.h"
 #include "sys/system_fonts.h"
 
 namespace {
-std::string FontsKeyName() { return std::string(FontPlaces().FontsRegistryKey); }
+const char* FontsKeyName() { return FontPlaces().FontsRegistryKey.c_str(); }
+
+// A user's registration names the file in full: a bare name there would be looked for
+// in the machine's Fonts folder. A bare name is resolved as the lookup resolves one.
+std::string FullPathOf(const char* path) {
+  char resolved[kMaxPath];
+  CopyText(resolved, path, kMaxPath - 1);
+  if (!ResolveBareFileName(resolved)) return path;
+  char full[kMaxPath];
+  DWORD n = Sys.GetFullPathNameA(resolved, sizeof full, full, nullptr);
+  if (n == 0 || n >= sizeof full) return resolved;
+  return full;
+}
 }  // namespace
 
-void WriteFontsEntry(const char* valueName, const char* text) {
-  WriteRegistryText(HKEY_LOCAL_MACHINE, FontsKeyName().c_str(), valueName, text);
+void WriteFontsEntry(const char* valueName, const char* path) {
+  if (WriteRegistryText(HKEY_LOCAL_MACHINE, FontsKeyName(), valueName, path) != ERROR_ACCESS_DENIED) return;
+  WriteRegistryText(HKEY_CURRENT_USER, FontsKeyName(), valueName, FullPathOf(path).c_str(), MissingKey::Create);
 }
 
 void DeleteFontsEntry(const char* valueName) {
-  DeleteRegistryValue(HKEY_LOCAL_MACHINE, FontsKeyName().c_str(), valueName);
+  DeleteRegistryValue(HKEY_LOCAL_MACHINE, FontsKeyName(), valueName);
+  DeleteRegistryValue(HKEY_CURRENT_USER, FontsKeyName(), valueName);
+}
+
+void DeleteFontsEntry(const FontsEntryPlace& place) {
+  DeleteRegistryValue(place.root, FontsKeyName(), place.valueName.c_str());
 }

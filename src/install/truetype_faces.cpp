@@ -28,16 +28,29 @@ std::string StubToDelete(const char* registered) {
   return std::string(FontPlaces().FontsFolder) + registered;
 }
 
+// Looks the face up in the Fonts key by its names, the "(TrueType)" entry first whatever
+// the face's format; path holds kMaxPath bytes.
+bool FindRegistration(const FontFileRecord& record, char* path, FontsEntryPlace* place) {
+  std::string full = FullNameOf(record), family = FamilyOf(record), style = StyleNameOf(record);
+  uint32_t size = kMaxPath;
+  return FindFontsEntry(full.c_str(), family.c_str(), style.c_str(), path, &size, FontsEntryKind::TrueType, place);
+}
+
 // The file the system registered for the face: the Fonts key, else the profile's
 // "Fonts" section. Empty when neither knows it.
-void FindRegisteredFile(FontFileRecord* record) {
+void FindRegisteredFile(FontFileRecord* record, FontsEntryPlace* place) {
   record->FilePath[0] = 0;
-  std::string full = FullNameOf(*record), family = FamilyOf(*record), style = StyleNameOf(*record);
-  uint32_t size = kMaxPath;
-  // The "(TrueType)" entry, whatever the face's format.
-  if (FindFontsEntry(full.c_str(), family.c_str(), style.c_str(), record->FilePath, &size, FontsEntryKind::TrueType))
-    return;
+  if (FindRegistration(*record, record->FilePath, place)) return;
   Sys.GetProfileStringA("Fonts", FontsEntryName(*record).c_str(), "", record->FilePath, kMaxPath);
+}
+
+// The value the face is registered under (whichever suffix and name form, in the key
+// where it stands) and the library's own name for it: a value left behind would load
+// the font again at the next start.
+void DeleteRegistration(const FontFileRecord& record, const FontsEntryPlace& registered) {
+  const std::string ownName = FontsEntryName(record);
+  if (registered.root && registered.valueName != ownName) DeleteFontsEntry(registered);
+  DeleteFontsEntry(ownName.c_str());
 }
 }  // namespace
 
@@ -63,16 +76,24 @@ int32_t RemoveTrueTypeFace(FontFileRecord* record, uint32_t unregistered) {
   return Guarded<int32_t>(result::InstallFailed, [&]() -> int32_t {
     ForgetProcessFont(*record);
     if (IsCompressedTrueType(record->FilePath)) return result::CompressedTrueType;
+    FontsEntryPlace registered;  // no key: not registered, or not looked up yet
+    bool lookedUp = false;
     if (UnloadFontResourceFully(record->FilePath, kMaxUnloads) == 0) {
       // The system had nothing loaded from the record's path: try the file it registered.
-      FindRegisteredFile(record);
+      FindRegisteredFile(record, &registered);
+      lookedUp = true;
       if (record->FilePath[0]) {
         UnloadFontResourceFully(record->FilePath, kMaxUnloads);
         // Only a font-resource stub is deleted, never the font file it stood for.
         if (HasExtension(record->FilePath, ".FOT")) Sys.DeleteFileA(StubToDelete(record->FilePath).c_str());
       }
     }
-    if (!unregistered) DeleteFontsEntry(FontsEntryName(*record).c_str());
+    if (unregistered) return result::Ok;
+    if (!lookedUp) {
+      char path[kMaxPath];
+      FindRegistration(*record, path, &registered);
+    }
+    DeleteRegistration(*record, registered);
     return result::Ok;
   });
 }

@@ -6,10 +6,13 @@
 
 // 0 installed or listed already; -106 compressed ".tt_" file; -102 the file is missing;
 // -101 the system refused the font, or a fault; 2 or 5 from the disk prompt. Registers
-// the face under "FullName (TrueType)" unless unregistered is not 0.
+// the face under "FullName (TrueType)" unless unregistered is not 0 (in the current
+// user's Fonts key when the machine's refuses the write for want of rights).
 int32_t InstallTrueTypeFace(FontFileRecord* record, uint32_t unregistered, const char* promptText);
 
 // Unloads the face (the registered file when the system had nothing loaded from the
 // record's FilePath, which the working record then names) and, unless unregistered is
-// not 0, deletes its registry value. 0; -106 compressed file; -101 a fault.
+// not 0, deletes the value it is registered under (where the lookup finds it) and
+// "FullName (TrueType)" from the machine's and the user's Fonts key. 0; -106
+// compressed file; -101 a fault.
 int32_t RemoveTrueTypeFace(FontFileRecord* record, uint32_t unregistered);

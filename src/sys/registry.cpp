@@ -3,16 +3,23 @@
 #include <cstring>
 
 #include "base/text.h"
-#include "sys/handles.h"
 
-long ReadRegistryValue(HKEY root, const char* keyName, const char* valueName, void* out, size_t outSize) {
-  UniqueKey key;
-  if (Sys.RegOpenKeyExA(root, keyName, 0, KEY_QUERY_VALUE, key.Put()) != ERROR_SUCCESS) return -1;
+RegistryKeyReader::RegistryKeyReader(HKEY root, const char* keyName) {
+  // A failed open leaves no key to ask, whatever it left in the handle.
+  if (Sys.RegOpenKeyExA(root, keyName, 0, KEY_QUERY_VALUE, key_.Put()) != ERROR_SUCCESS) key_.Release();
+}
+
+long RegistryKeyReader::ReadValue(const char* valueName, void* out, size_t outSize) const {
+  if (!IsOpen()) return -1;
   DWORD size = static_cast<DWORD>(outSize);
-  if (Sys.RegQueryValueExA(key.Get(), valueName, nullptr, nullptr, static_cast<BYTE*>(out), &size) !=
+  if (Sys.RegQueryValueExA(key_.Get(), valueName, nullptr, nullptr, static_cast<BYTE*>(out), &size) !=
       ERROR_SUCCESS)
     return -1;
   return static_cast<long>(size < outSize ? size : outSize);
+}
+
+long ReadRegistryValue(HKEY root, const char* keyName, const char* valueName, void* out, size_t outSize) {
+  return RegistryKeyReader(root, keyName).ReadValue(valueName, out, outSize);
 }
 
 long ReadRegistryText(HKEY root, const char* keyName, const char* valueName, char* out, size_t outSize) {

@@ -5,6 +5,22 @@
 
 #include <cstddef>
 
+#include "sys/handles.h"
+
+// A key opened once for reading (KEY_QUERY_VALUE) and asked for several of its values.
+class RegistryKeyReader {
+ public:
+  RegistryKeyReader(HKEY root, const char* keyName);
+  bool IsOpen() const { return key_.Valid(); }
+  // Reads value valueName into out (outSize bytes). The number of bytes that arrived (at
+  // most outSize), or -1 when the key is not open, or the value cannot be read or is
+  // larger than outSize.
+  long ReadValue(const char* valueName, void* out, size_t outSize) const;
+
+ private:
+  UniqueKey key_;
+};
+
 // Reads value valueName of key keyName under root into out (outSize bytes). Returns the
 // number of bytes that arrived (at most outSize), or -1 when the key or value cannot be
 // read or is larger than outSize.

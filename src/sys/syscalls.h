@@ -18,6 +18,7 @@
   /* profile and registry */                                                            \
   X(GetProfileIntA) X(GetProfileStringA) X(RegOpenKeyExA) X(RegQueryValueExA)           \
   X(RegSetValueExA) X(RegDeleteValueA) X(RegEnumValueA) X(RegCloseKey)                  \
+  X(RegCreateKeyExA)                                                                    \
   /* modules and time */                                                                \
   X(LoadLibraryA) X(GetProcAddress) X(FreeLibrary) X(GetTickCount) X(_time64)           \
   /* text */                                                                            \

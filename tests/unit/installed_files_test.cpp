@@ -1,5 +1,6 @@
-// The registry's list of installed fonts (machine, then current user) and the files of
-// installed TrueType fonts: ".FOT" stubs, the Fonts folder, the search path.
+// The registry's list of installed fonts (machine, then current user; both suffixes,
+// both name forms) and the files of installed TrueType fonts: ".FOT" stubs, the Fonts
+// folder, the search path.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -12,32 +13,18 @@
 #include "da3zor.h"
 #include "fontfile/installed_files.h"
 #include "sys/system_fonts.h"
+#include "unit/fault_injection.h"
+#include "unit/fonts_key_values.h"
 
 namespace {
-const char* kFontsKey = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
-
-void SetValue(HKEY root, const std::string& name, DWORD type, const void* data, DWORD size) {
-  HKEY key;
-  ASSERT_EQ(RegCreateKeyExA(root, kFontsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), ERROR_SUCCESS);
-  ASSERT_EQ(RegSetValueExA(key, name.c_str(), 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
-  RegCloseKey(key);
-}
-void SetText(HKEY root, const std::string& name, const std::string& data) {
-  SetValue(root, name, REG_SZ, data.c_str(), DWORD(data.size() + 1));
-}
-void DeleteFontsKey(HKEY root) { RegDeleteKeyA(root, kFontsKey); }
+using fonts_key::SetText;
+using fonts_key::SetValue;
 
 class InstalledFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetLibraryState();
-    char windows[MAX_PATH];
-    GetWindowsDirectoryA(windows, sizeof windows);
-    SetFontPlaces(std::string(windows) + "\\Fonts\\", kFontsKey);
-    CreateDirectoryA(FontPlaces().FontsFolder.c_str(), nullptr);
-    // Whatever Wine registered for itself stays out of these cases.
-    DeleteFontsKey(HKEY_LOCAL_MACHINE);
-    DeleteFontsKey(HKEY_CURRENT_USER);
+    fonts_key::StartEmpty();
   }
 };
 
@@ -47,12 +34,13 @@ struct Lookup {
   uint32_t size;
 };
 constexpr FontsEntryKind kTT = FontsEntryKind::TrueType, kOT = FontsEntryKind::OpenType;
-Lookup Find(const char* full, const char* family, const char* style, FontsEntryKind kind) {
+Lookup Find(const char* full, const char* family, const char* style, FontsEntryKind kind,
+            FontsEntryPlace* place = nullptr) {
   char out[260];
   std::memset(out, 'x', sizeof out);
   out[259] = 0;
   uint32_t size = sizeof out;
-  bool found = FindFontsEntry(full, family, style, out, &size, kind);
+  bool found = FindFontsEntry(full, family, style, out, &size, kind, place);
   return Lookup{found, std::string(out), size};
 }
 
@@ -101,7 +89,7 @@ TEST_F(InstalledFiles, FontsEntryNamesInTheirOrder) {
       {"Gxf", "Gxf", "", kTT, true, std::string(259, 'f')},            // 259 characters fit
       {"Gxg", "Gxg", "", kTT, false, ""},                              // 260 leave no room for the NUL
       {"Gxz", "Gxz", "Regular", kTT, false, ""},
-      {"Gxb Serif BI", "Gxb Serif", "Bold Italic", kOT, false, ""},
+      {"Gxb Serif BI", "Gxb Serif", "Bold Italic", kOT, true, "GXBBI.TTF"},  // then the other suffix
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.full);
@@ -113,20 +101,66 @@ TEST_F(InstalledFiles, FontsEntryNamesInTheirOrder) {
   }
 }
 
-TEST_F(InstalledFiles, PerUserFontsOnlyWhenTheMachineHasNoValue) {
-  SetText(HKEY_CURRENT_USER, "Gxu Regular (TrueType)", "C:\\Users\\me\\Fonts\\GXU.TTF");
-  SetText(HKEY_CURRENT_USER, "Gxv Light (TrueType)", "C:\\Users\\me\\Fonts\\GXV-USER.TTF");
-  SetText(HKEY_CURRENT_USER, "Gxw (TrueType)", "C:\\Users\\me\\Fonts\\GXW-FULL.TTF");
-  // The machine's family-and-style form wins over the user's full-name form.
-  SetText(HKEY_LOCAL_MACHINE, "Gxv Light (TrueType)", "GXV.TTF");
-  SetText(HKEY_LOCAL_MACHINE, "Gxw Regular (TrueType)", "GXW.TTF");
-  EXPECT_EQ(Find("Gxu Regular", "Gxu", "Regular", kTT).text, "C:\\Users\\me\\Fonts\\GXU.TTF");
-  EXPECT_EQ(Find("Gxv Light", "Gxv", "Light", kTT).text, "GXV.TTF");
-  EXPECT_EQ(Find("Gxw", "Gxw", "Regular", kTT).text, "GXW.TTF");
-  EXPECT_FALSE(Find("Gxu Regular", "Gxu", "Regular", kOT).found);
-  // Without the machine's key at all, the user's key still answers.
-  DeleteFontsKey(HKEY_LOCAL_MACHINE);
-  EXPECT_EQ(Find("Gxw", "Gxw", "Regular", kTT).text, "C:\\Users\\me\\Fonts\\GXW-FULL.TTF");
+// Every place a face's value may stand, in the order the lookup asks for them: each key
+// (the machine's, then the user's), in it the asked suffix and then the other, each
+// with the full name and then family and style.
+struct Place {
+  HKEY root;
+  bool askedSuffix, fullName;
+};
+const Place kPlacesInOrder[] = {
+    {HKEY_LOCAL_MACHINE, true, true},  {HKEY_LOCAL_MACHINE, true, false},  {HKEY_LOCAL_MACHINE, false, true},
+    {HKEY_LOCAL_MACHINE, false, false}, {HKEY_CURRENT_USER, true, true},   {HKEY_CURRENT_USER, true, false},
+    {HKEY_CURRENT_USER, false, true},  {HKEY_CURRENT_USER, false, false},
+};
+std::string ValueName(const Place& p, FontsEntryKind asked) {
+  bool openType = (asked == kOT) == p.askedSuffix;
+  return std::string(p.fullName ? "Gxo Sans Light" : "Gxo Sans Light Italic") + (openType ? " (OpenType)" : " (TrueType)");
+}
+
+TEST_F(InstalledFiles, EachPlaceWinsOverEveryLaterOneAndEachKeyOpensOnce) {
+  const int places = int(sizeof kPlacesInOrder / sizeof kPlacesInOrder[0]);
+  for (FontsEntryKind asked : {kTT, kOT}) {
+    for (int winner = 0; winner <= places; ++winner) {
+      SCOPED_TRACE(std::string(asked == kTT ? "TrueType" : "OpenType") + " asked, first value at place " +
+                   std::to_string(winner));
+      fonts_key::DeleteKey(HKEY_LOCAL_MACHINE);
+      fonts_key::DeleteKey(HKEY_CURRENT_USER);
+      // Both keys exist; the winner and every place after it hold a value of the face,
+      // the places before it none.
+      SetText(HKEY_LOCAL_MACHINE, "Gxq Other (TrueType)", "OTHER.TTF");
+      SetText(HKEY_CURRENT_USER, "Gxq Other (TrueType)", "OTHER.TTF");
+      for (int i = winner; i < places; ++i)
+        SetText(kPlacesInOrder[i].root, ValueName(kPlacesInOrder[i], asked), "FILE" + std::to_string(i) + ".TTF");
+      fault::SyscallWatch calls({fault::Call::RegOpenKeyExA, fault::Call::RegQueryValueExA});
+      FontsEntryPlace place;
+      Lookup got = Find("Gxo Sans Light", "Gxo Sans Light", "Italic", asked, &place);
+      if (winner == places) {
+        EXPECT_FALSE(got.found);
+        EXPECT_EQ(calls.Count(fault::Call::RegOpenKeyExA), 2) << "each key opened once";
+        EXPECT_EQ(calls.Count(fault::Call::RegQueryValueExA), places) << "every name asked of each key";
+        continue;
+      }
+      ASSERT_TRUE(got.found);
+      EXPECT_EQ(got.text, "FILE" + std::to_string(winner) + ".TTF");
+      const Place& expected = kPlacesInOrder[winner];
+      EXPECT_EQ(place.root, expected.root);
+      EXPECT_EQ(place.valueName, ValueName(expected, asked));
+      EXPECT_EQ(calls.Count(fault::Call::RegOpenKeyExA), expected.root == HKEY_CURRENT_USER ? 2 : 1)
+          << "each key opened once";
+      EXPECT_EQ(calls.Count(fault::Call::RegQueryValueExA), winner + 1) << "the lookup stops at the first value";
+    }
+  }
+}
+
+TEST_F(InstalledFiles, TheUserKeyAnswersWithoutAMachineKey) {
+  SetText(HKEY_CURRENT_USER, "Gxu Regular (OpenType)", "C:\\Users\\me\\Fonts\\GXU.OTF");
+  fault::SyscallWatch calls({fault::Call::RegOpenKeyExA});
+  FontsEntryPlace place;
+  EXPECT_EQ(Find("Gxu Regular", "Gxu", "Regular", kTT, &place).text, "C:\\Users\\me\\Fonts\\GXU.OTF");
+  EXPECT_EQ(place.root, HKEY_CURRENT_USER);
+  EXPECT_EQ(place.valueName, "Gxu Regular (OpenType)");
+  EXPECT_EQ(calls.Count(fault::Call::RegOpenKeyExA), 2);
 }
 
 TEST_F(InstalledFiles, MissingKeysLeaveTheOutputAlone) {
@@ -189,7 +223,7 @@ TEST_F(InstalledFiles, ResolvesRegisteredFiles) {
       {"Gx Search", 0, std::string(windows) + "\\GXSEARCH.TTF"},
       {"Gx Nowhere", -8, ""},
       {"Gx Folder", -8, ""},
-      {"Gx OpenOnly", 0, fonts + "GXBARE.TTF"},  // the second lookup asks for the OpenType entry
+      {"Gx OpenOnly", 0, fonts + "GXBARE.TTF"},  // the other suffix
       {"Gx Unknown", -8, ""},
   };
   for (const Case& c : cases) {

@@ -177,6 +177,10 @@ std::string StyleOf(const FontDescription& d);
 // unsigned sfnt font, TrueType or CFF. "truetype", "cff", "type1", or "" when unknown.
 std::string OutlineKind(const std::string& ansiPath, int formatCode);
 std::string OutlineName(const std::string& kind);
+// The file a description names as the font itself (ANSI): its FontFile, except for a
+// signed CFF font (66), whose FontFile is the outline path the library derives for every
+// format but TrueType and whose own file is in MetricsFile. Empty below level 2.
+std::string MainFontFile(const FontDescription& d);
 
 // A description as text lines or as one JSON object; `file` is the font file when the
 // description does not name it (level 1).

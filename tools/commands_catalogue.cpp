@@ -30,7 +30,7 @@ Faces Filtered(Faces faces, const FormatFilter& filter) {
 // The format column: the library's name, and the outlines where code 32 hides them.
 std::string FormatColumn(const FontDescription& d) {
   std::string name = FormatName(d.FormatCode);
-  if (d.FormatCode == format_code::TrueType && OutlineKind(GX_FIELD(d, FontFile), d.FormatCode) == "cff")
+  if (d.FormatCode == format_code::TrueType && OutlineKind(MainFontFile(d), d.FormatCode) == "cff")
     name += " (CFF outlines)";
   return name;
 }
@@ -70,7 +70,7 @@ int List(const ListArguments& a) {
   };
   if (Out().json) {
     for (const FontDescription& d : faces) {
-      Json j = DescriptionJson(d, a.level, GX_FIELD(d, FontFile));
+      Json j = DescriptionJson(d, a.level, MainFontFile(d));
       j["listed"] = d.Installed != 0;  // the enumeration reports whether the system listed it
       j["installed"] = isInstalled(d);
       Out().JsonLine(j);
@@ -82,7 +82,7 @@ int List(const ListArguments& a) {
   for (const FontDescription& d : faces) {
     rows.push_back({GX_FIELD(d, FamilyName), StyleOf(d), FormatColumn(d), std::to_string(d.Weight),
                     d.Italic ? "yes" : "no", isInstalled(d) ? "yes" : "no", d.Installed ? "yes" : "no"});
-    if (a.level == 2) rows.back().push_back(GX_FIELD(d, FontFile));
+    if (a.level == 2) rows.back().push_back(AnsiToUtf8(MainFontFile(d).c_str()));
   }
   PrintTable(rows);
   Out().Line(Count(faces.size(), "face", "faces"));
@@ -105,7 +105,7 @@ int Families(const FamiliesArguments& a) {
                (a.format == "any" ? std::string() : " in the formats " + a.format),
            exit_code::Failed);
   if (Out().json) {
-    for (const FontDescription& d : faces) Out().JsonLine(DescriptionJson(d, a.level, GX_FIELD(d, FontFile)));
+    for (const FontDescription& d : faces) Out().JsonLine(DescriptionJson(d, a.level, MainFontFile(d)));
     return exit_code::Ok;
   }
   std::vector<std::vector<std::string>> rows;

@@ -30,7 +30,7 @@ std::string PathField(const char* field, size_t size) { return std::string(field
 // The file that describes a catalogued face: Type 1 faces are read through their metrics.
 std::string DescribedFile(const FontDescription& d) {
   if ((d.FormatCode & format_code::Type1Group) && d.MetricsFile[0]) return PathField(d.MetricsFile, sizeof d.MetricsFile);
-  return PathField(d.FontFile, sizeof d.FontFile);
+  return MainFontFile(d);
 }
 
 bool ReadWhole(const std::string& ansi, std::string* bytes) {
@@ -105,9 +105,11 @@ std::vector<FontFile> DescribeAll(std::vector<FontFile> files, size_t* failures)
         Out().Line(f.shown + ": not read: " + ExplainFileResult(f.ansi, r));
       continue;
     }
+    // The files the font is made of, as far as they exist (the library names an outline
+    // file for every format but TrueType).
     for (const char* part : {f.d.FontFile, f.d.MetricsFile, f.d.ExtraFile}) {
       std::string p = PathField(part, sizeof f.d.FontFile);
-      if (!p.empty()) f.parts.push_back(p);
+      if (!p.empty() && GetFileAttributesA(p.c_str()) != INVALID_FILE_ATTRIBUTES) f.parts.push_back(p);
     }
     if (f.parts.empty()) f.parts.push_back(f.ansi);
     read.push_back(f);
@@ -181,13 +183,13 @@ size_t CatalogueDoubles(const Faces& faces) {
   for (const FontDescription& d : faces) {
     std::string name = d.FullName[0] ? GX_FIELD(d, FullName) : GX_FIELD(d, FamilyName) + " " + StyleOf(d);
     byFace[Lower(name) + "\n" + std::to_string(d.FormatCode)].push_back(&d);
-    if (d.FontFile[0]) byFile[Lower(GX_FIELD(d, FontFile))].push_back(&d);
+    if (!MainFontFile(d).empty()) byFile[Lower(MainFontFile(d))].push_back(&d);
   }
   size_t groups = 0;
   for (const auto& entry : byFace) {
     std::vector<std::string> files;
     for (const FontDescription* d : entry.second) {
-      std::string file = GX_FIELD(*d, FontFile);
+      std::string file = AnsiToUtf8(MainFontFile(*d).c_str());
       if (std::none_of(files.begin(), files.end(), [&](const std::string& f) { return Lower(f) == Lower(file); }))
         files.push_back(file);
     }
@@ -211,7 +213,7 @@ size_t CatalogueDoubles(const Faces& faces) {
     for (const FontDescription* d : entry.second)
       records.push_back(GX_FIELD(*d, FamilyName) + " " + StyleOf(*d) + " (" + FormatName(d->FormatCode) +
                         ", record " + std::to_string(d->RecordIndex) + ")");
-    std::string file = GX_FIELD(*entry.second.front(), FontFile);
+    std::string file = AnsiToUtf8(MainFontFile(*entry.second.front()).c_str());
     if (Out().json) {
       Out().JsonLine({{"kind", "file-under-several-records"}, {"file", file}, {"records", records}});
       continue;

@@ -114,6 +114,11 @@ std::string OutlineName(const std::string& kind) {
   return "unknown";
 }
 
+std::string MainFontFile(const FontDescription& d) {
+  const char* file = d.FormatCode == format_code::OpenTypePS && d.MetricsFile[0] ? d.MetricsFile : d.FontFile;
+  return std::string(file, strnlen(file, sizeof d.FontFile));
+}
+
 namespace {
 template <size_t N>
 std::string Field(const char (&text)[N]) {
@@ -127,7 +132,7 @@ std::string Hex(unsigned value, int digits) {
 // The file whose outlines a description has: the one described, else its own font file.
 std::string DescribedFile(const FontDescription& d, int level, const std::string& file) {
   if (!file.empty()) return file;
-  return level == 2 ? std::string(d.FontFile, strnlen(d.FontFile, sizeof d.FontFile)) : std::string();
+  return level == 2 ? MainFontFile(d) : std::string();
 }
 }  // namespace
 

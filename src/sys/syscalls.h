@@ -38,7 +38,8 @@
   X(GetSysColor) X(SetBkColor) X(GetBkColor) X(SetTextColor) X(GetTextColor)            \
   X(ExtTextOutA) X(DrawTextA) X(LoadBitmapA) X(GetObjectA) X(InitCommonControls)        \
   X(ImageList_Create) X(ImageList_AddMasked) X(ImageList_Merge) X(ImageList_Draw)       \
-  X(ImageList_Destroy)                                                                  \
+  X(ImageList_Destroy) X(BeginPaint) X(EndPaint) X(SelectObject) X(GetTextMetricsA)     \
+  X(GetOutlineTextMetricsA) X(CreateWindowExA)                                          \
   /* memory and the fault handler of caller memory */                                  \
   X(VirtualQuery) X(AddVectoredExceptionHandler) X(RemoveVectoredExceptionHandler)     \
   /* network names */                                                                   \

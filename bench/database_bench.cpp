@@ -7,14 +7,14 @@
 //   write-back  gxDeletePartialDBFont of one face (the whole file rewritten)
 //               floor: CreateFileA (CREATE_ALWAYS over a file of the same size) + one WriteFile
 //                      of as many bytes + FlushFileBuffers + CloseHandle; the same into a new
-//                      file is printed apart (write_floor_new_file_ms)
+//                      file is noted apart
 //   load        the next export after the file's time changed (gxGetTotalFileSize of no file)
 //               floor: CreateFileA + GetFileSize + one ReadFile of the file into a buffer
 //                      held across rounds + CloseHandle
 //   check       the same export while nothing changed (per call, batches of 200)
 //               floor: FindFirstFileA + FindClose of the database file (the check's call as it
 //                      was first written); the check's call now, GetFileAttributesExA, is
-//                      printed apart (check_floor_attributes_us)
+//                      noted apart
 // and, each round in fresh processes of its own (this program started again), as an
 // application meets the library: it loads the DLL and calls one export.
 //   first-call  the first export of a process: initialisation, load and the lookup of one
@@ -27,7 +27,7 @@
 //                      of as many bytes + FlushFileBuffers + CloseHandle
 // Prints one line per row:
 //   row <work> <size> <unit> <min> <median> <max> <floor min> <floor median> <floor max> <ratio>
-// (ratio = median / floor median) and "key value" lines. Exit 0 when it ran, 1 when an
+// (ratio = median / floor median), "note <text>" lines and "key value" lines. Exit 0 when it ran, 1 when an
 // export failed, 2 on bad usage or a missing library.
 #include <windows.h>
 
@@ -391,7 +391,8 @@ int main(int argc, char** argv) {
   PrintRow("write-back", count, "ms", 1e3, work, floors);
   DeleteFileA(floorFile.c_str());
   const Spread fresh = SpreadOf(freshFloors);
-  std::printf("write_floor_new_file_ms %.3f %.3f %.3f\n", fresh.min * 1e3, fresh.median * 1e3, fresh.max * 1e3);
+  std::printf("note database %u records: write-back floor into a new file (nothing to dispose of) %.3f/%.3f/%.3f ms\n",
+              count, fresh.min * 1e3, fresh.median * 1e3, fresh.max * 1e3);
 
   work.clear();
   floors.clear();
@@ -433,8 +434,8 @@ int main(int argc, char** argv) {
   }
   PrintRow("check", count, "us", 1e6, work, floors);
   const Spread attributes = SpreadOf(attributeFloors);
-  std::printf("check_floor_attributes_us %.3f %.3f %.3f\n", attributes.min * 1e6, attributes.median * 1e6,
-              attributes.max * 1e6);
+  std::printf("note database %u records: the check's own call, GetFileAttributesExA, %.3f/%.3f/%.3f us\n", count,
+              attributes.min * 1e6, attributes.median * 1e6, attributes.max * 1e6);
   FreeLibrary(library);
   if (!FreshRows(count, rounds, database)) return 1;
   std::printf("records %u\nrounds %d\nfile_bytes %u\n", count, rounds, SizeOf(database));

@@ -5,6 +5,7 @@
 #pragma once
 #include <windows.h>
 
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,17 +22,24 @@ using Json = nlohmann::ordered_json;
 // Exit codes of the program.
 namespace exit_code {
 constexpr int Ok = 0;
-constexpr int LibraryFailed = 1;   // the library answered a failure, or some files failed
-constexpr int Usage = 2;           // bad arguments, files that cannot be handed over
-constexpr int NoLibrary = 3;       // DA3ZOR.dll missing, or without the command's export
+constexpr int Failed = 1;     // the library answered a failure, some files failed, nothing matched
+constexpr int Usage = 2;      // bad arguments, files that cannot be handed over
+constexpr int NoLibrary = 3;  // DA3ZOR.dll missing, or without the command's export
 }  // namespace exit_code
 
-// A failure that ends the command: the message (UTF-8) and the exit code.
+// A failure that ends the command: the message (UTF-8), the exit code and, when the
+// library answered it, the library's result code.
 struct CommandError {
   std::string message;
   int code;
+  int32_t result = 0;
+  bool hasResult = false;
 };
 [[noreturn]] void Refuse(const std::string& message, int code = exit_code::Usage);
+// Exit code 1 for a result code of the library; the message gets the code and its meaning.
+[[noreturn]] void LibraryFailure(const std::string& what, int32_t result);
+// The one JSON object of a failed command: "ok" false, the exit code, the message.
+Json FailureJson(int exitCode, const std::string& message);
 
 // ---- Text ------------------------------------------------------------------
 std::wstring Utf8ToWide(const std::string& text);
@@ -41,6 +49,9 @@ std::string AnsiToUtf8(const char* text, size_t size = static_cast<size_t>(-1));
 // UTF-8 to the system code page with no best-fit mapping: false when any character
 // has no exact ANSI form (it would otherwise turn into a look-alike).
 bool Utf8ToAnsiExact(const std::string& text, std::string* ansi);
+std::string Lower(std::string text);  // ASCII letters only
+// "1 file", "3 files"
+std::string Count(size_t n, const char* one, const char* many);
 
 // ---- Output ----------------------------------------------------------------
 // Every line is written at once, in UTF-8 (a console gets it through the wide console
@@ -84,6 +95,10 @@ class ProgressBar {
   DWORD lastDraw_ = 0;
 };
 
+// Columns padded to the widest cell (counted in characters of the UTF-8 text); no
+// trailing spaces.
+void PrintTable(const std::vector<std::vector<std::string>>& rows);
+
 // ---- The library -----------------------------------------------------------
 // DA3ZOR.dll from the program's own folder, loaded once.
 HMODULE LibraryModule();
@@ -92,26 +107,60 @@ FARPROC FindExport(const char* name, const char* command);
 #define GX_EXPORT(name, command) \
   reinterpret_cast<name##Fn>(reinterpret_cast<void*>(::gxfont::FindExport(#name, command)))
 
+using Faces = std::vector<FontDescription>;
+// Every visible face of the catalogue whose format matches the library mask (a refresh first).
+Faces EnumerateFaces(int level, uint8_t mask, const char* command);
+// The faces of one family (live installed check), or one face per family and format
+// when `family` is empty.
+Faces EnumerateFamily(const std::string& familyAnsi, int level, uint8_t mask, const char* command);
+// A fixed text field of a description, in UTF-8.
+std::string FieldText(const char* field, size_t size);
+#define GX_FIELD(d, name) ::gxfont::FieldText((d).name, sizeof((d).name))
+
 // ---- Arguments -------------------------------------------------------------
-// A font file handed to the library: its full Windows path in ANSI, and as shown.
+// A font file to hand to the library: its full Windows path in ANSI, and as shown. A file
+// found in a folder that the library cannot take (its name outside the code page, its
+// path too long) is kept in the list with the reason and no ANSI path.
 struct FontPath {
   std::string ansi;
-  std::string shown;  // UTF-8
+  std::string shown;    // UTF-8
+  std::string refusal;  // why it is not handed over; empty for a usable path
+  std::string refusalKind;  // "name" or "length"
+  bool Refused() const { return !refusal.empty(); }
 };
 struct PathSources {
   std::vector<std::string> arguments;  // files and folders, UTF-8
   std::string listFile;                // file with one path per line, "-" standard input
 };
 // Every argument as a full path; folders give their font files, recursively, in name
-// order. Files named outright must exist and be representable in ANSI (else a refusal);
-// files found in folders that are not are reported and counted in `skipped`.
-std::vector<FontPath> CollectFontPaths(const PathSources& sources, size_t* skipped);
+// order. Files named outright must exist and be usable (else a refusal of the command).
+std::vector<FontPath> CollectFontPaths(const PathSources& sources);
+size_t CountRefused(const std::vector<FontPath>& paths);
 // A folder argument (the destination of add): full path, ANSI, at most `maxLength` characters.
 std::string FullAnsiPath(const std::string& utf8, size_t maxLength);
 // A family name for the library: ANSI, at most 31 characters.
 std::string FamilyArgument(const std::string& utf8);
 // The library's path list: each path NUL-terminated, an empty text at the end.
 std::string PathList(const std::vector<FontPath>& paths);
+
+// ---- Format words ------------------------------------------------------------
+// One vocabulary for the format of every command. As a filter (list, families, info,
+// delete, choose) a word stands for a set of format codes; as a code (install, remove,
+// metrics) for one code. Numbers 0..255 are taken as the library takes them.
+struct FormatFilter {
+  std::string text;            // as given
+  uint8_t mask = format_code::Any;        // the library mask that covers the set
+  uint8_t lookupMask = format_code::Any;  // the narrowest mask for a lookup's first match
+  std::bitset<256> codes;      // the codes meant
+  bool exact = false;          // the set is narrower than what `mask` matches
+  bool Accepts(uint8_t code) const { return codes.test(code); }
+};
+FormatFilter ParseFormatFilter(const std::string& text);
+uint8_t ParseFormatCode(const std::string& text);
+// The word of a format code of a record ("truetype", "opentype-ps"), or its number.
+std::string FormatWord(int code);
+// The vocabulary, for --help.
+std::string FormatWordsHelp();
 
 // ---- Words -----------------------------------------------------------------
 const char* FormatName(int code);
@@ -120,13 +169,22 @@ const char* ModeName(int mode);
 // Why a file was not described, in words, when its name tells more than the code.
 std::string ExplainFileResult(const std::string& path, int result);
 std::string ResultText(int result);  // "-301 (not a font file)"
-// "--format" values: a number (0..255) or a word; masks and codes have their own words.
-uint8_t ParseFormatMask(const std::string& text);
-uint8_t ParseFormatCode(const std::string& text);
 std::string HumanSize(uint64_t bytes);
+// The style of a face: its own style name when it has one, else by the weight class and
+// slant the chooser uses (550 and above counts as bold).
+std::string StyleOf(const FontDescription& d);
+// The kind of outlines in a font file, which the format code does not tell: code 32 is any
+// unsigned sfnt font, TrueType or CFF. "truetype", "cff", "type1", or "" when unknown.
+std::string OutlineKind(const std::string& ansiPath, int formatCode);
+std::string OutlineName(const std::string& kind);
+// The file a description names as the font itself (ANSI): its FontFile, except for a
+// signed CFF font (66), whose FontFile is the outline path the library derives for every
+// format but TrueType and whose own file is in MetricsFile. Empty below level 2.
+std::string MainFontFile(const FontDescription& d);
 
-// A description as text lines or as one JSON object.
-void PrintDescription(const std::string& title, const FontDescription& d, int level);
-Json DescriptionJson(const FontDescription& d, int level);
+// A description as text lines or as one JSON object; `file` is the font file when the
+// description does not name it (level 1).
+void PrintDescription(const std::string& title, const FontDescription& d, int level, const std::string& file = "");
+Json DescriptionJson(const FontDescription& d, int level, const std::string& file = "");
 
 }  // namespace gxfont

@@ -1,4 +1,5 @@
 // install, remove, remove-process, add: changing the fonts of the system and of the catalogue.
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -19,8 +20,9 @@ int Install(const FamilyArguments& a) {
   uint8_t code = ParseFormatCode(a.format);
   int r = GX_EXPORT(gxInstallFontFamily, "install")(family.c_str(), code, a.unregistered ? 1 : 0,
                                                     a.noPrompt ? GX_NEVER_PROMPT : nullptr);
-  if (r == result::DiskPromptCancelled) Refuse("install cancelled at the disk prompt", exit_code::LibraryFailed);
-  if (r != result::Ok) Refuse("install failed: " + ResultText(r), exit_code::LibraryFailed);
+  if (r == result::DiskPromptCancelled) LibraryFailure("install cancelled at the disk prompt", r);
+  if (r == result::NoMatch) LibraryFailure("no family '" + a.family + "' of the format " + a.format + " in the catalogue", r);
+  if (r != result::Ok) LibraryFailure("install failed", r);
   if (Out().json)
     Out().JsonLine({{"ok", true}, {"installed", a.family}, {"formatCode", code}, {"registered", !a.unregistered}});
   else
@@ -29,11 +31,36 @@ int Install(const FamilyArguments& a) {
   return exit_code::Ok;
 }
 
+// For -9 under --format auto: the system lists the family as a PostScript-flavoured face,
+// which the library's rule takes for Type 1; the catalogue may know its real format.
+std::string AutoRemovalHint(const std::string& familyAnsi, const std::string& family) {
+  std::vector<int> codes;
+  for (const FontDescription& d : EnumerateFamily(familyAnsi, 1, format_code::Any, "remove"))
+    if (!(d.FormatCode & format_code::Type1Group) &&
+        std::find(codes.begin(), codes.end(), d.FormatCode) == codes.end())
+      codes.push_back(d.FormatCode);
+  if (codes.empty()) return "";
+  std::string words;
+  for (int c : codes) words += (words.empty() ? "" : " or ") + FormatWord(c);
+  return "; the system lists '" + family + "' as a PostScript-flavoured face, which --format auto takes for "
+         "Type 1, while the catalogue has it as " + FormatName(codes.front()) + ": try gxfont remove \"" + family +
+         "\" --format " + words;
+}
+
 int Remove(const FamilyArguments& a) {
   std::string family = FamilyArgument(a.family);
-  uint8_t code = a.format.empty() || a.format == "auto" ? format_code::Any : ParseFormatCode(a.format);
+  bool automatic = a.format.empty() || Lower(a.format) == "auto";
+  uint8_t code = automatic ? format_code::Any : ParseFormatCode(a.format);
   int r = GX_EXPORT(gxRemoveFontFamily, "remove")(family.c_str(), code, a.unregistered ? 1 : 0);
-  if (r != result::Ok) Refuse("remove failed: " + ResultText(r), exit_code::LibraryFailed);
+  if (r == result::Type1ManagerAbsent && automatic) {
+    std::string hint = AutoRemovalHint(family, a.family);
+    if (!hint.empty()) throw CommandError{"remove failed: " + ResultText(r) + hint, exit_code::Failed, r, true};
+  }
+  if (r == result::NoMatch)
+    LibraryFailure("no family '" + a.family + "'" + (automatic ? "" : " of the format " + a.format) +
+                       (automatic ? " among the installed fonts" : " in the catalogue"),
+                   r);
+  if (r != result::Ok) LibraryFailure("remove failed", r);
   if (Out().json)
     Out().JsonLine({{"ok", true}, {"removed", a.family}, {"formatCode", code}, {"registered", !a.unregistered}});
   else
@@ -44,7 +71,7 @@ int Remove(const FamilyArguments& a) {
 
 int RemoveProcess() {
   int r = GX_EXPORT(gxRemoveProcessFonts, "remove-process")();
-  if (r != result::Ok) Refuse("remove-process failed: " + ResultText(r), exit_code::LibraryFailed);
+  if (r != result::Ok) LibraryFailure("remove-process failed", r);
   if (Out().json)
     Out().JsonLine({{"ok", true}});
   else
@@ -61,30 +88,43 @@ struct AddArguments {
 
 // What the progress callback sees, and the bar it draws.
 struct AddRun {
-  const std::vector<FontPath>* paths = nullptr;
+  std::vector<const FontPath*> paths;  // the ones handed to the library, in list order
+  std::vector<uint32_t> ownSizes;      // without a destination: each font's size, taken before
+  std::string destination;             // UTF-8, ending in a backslash; empty: files stay in place
   ProgressBar* bar = nullptr;
   size_t done = 0;
-  uint64_t bytes = 0;
+  uint64_t bytes = 0;  // of the fonts added
   size_t failures = 0;
   std::map<int, size_t> results;  // result code -> files
-  bool install = false;
 };
+
+std::string FileName(const std::string& path) {
+  size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 int32_t GX_API AddProgress(const char* path, int32_t result, uint32_t size, uint32_t value) {
   try {
     AddRun& run = *reinterpret_cast<AddRun*>(static_cast<uintptr_t>(value));
     // Paths come back in list order; the shown (UTF-8) form is ours.
-    std::string shown = run.done < run.paths->size() ? (*run.paths)[run.done].shown : AnsiToUtf8(path);
-    ++run.done;
-    run.bytes += size;
+    size_t at = run.done++;
+    std::string shown = at < run.paths.size() ? run.paths[at]->shown : AnsiToUtf8(path);
+    if (run.destination.empty() && at < run.ownSizes.size()) size = run.ownSizes[at];
     ++run.results[result];
-    if (result != result::Ok) ++run.failures;
+    std::string went =
+        run.destination.empty() || result != result::Ok ? std::string() : run.destination + FileName(shown);
+    if (result == result::Ok) run.bytes += size;
+    else ++run.failures;
     if (Out().json) {
-      Out().JsonLine({{"path", shown}, {"result", result}, {"meaning", result::Name(result)}, {"size", size}});
-    } else if (!run.bar->Active() || result != result::Ok) {
-      Out().Line(result == result::Ok
-                     ? (run.install ? "installed  " : "added      ") + shown + "  (" + HumanSize(size) + ")"
-                     : "skipped    " + shown + ": " + ExplainFileResult(path, result));
+      Json j = {{"ok", result == result::Ok}, {"path", shown}};
+      j["destination"] = went.empty() ? Json() : Json(went);
+      j.update({{"result", result}, {"meaning", result::Name(result)}, {"bytes", size}});
+      Out().JsonLine(j);
+    } else if (result == result::Ok) {
+      Out().Line("added    " + shown + (run.destination.empty() ? " (in place, " : " -> " + went + " (") +
+                 HumanSize(size) + ")");
+    } else {
+      Out().Line("skipped  " + shown + ": " + ExplainFileResult(path, result));
     }
     run.bar->Update(run.done, run.bytes, shown, run.failures);
     return 1;
@@ -102,37 +142,75 @@ int Add(const AddArguments& a) {
     std::string folder = FullAnsiPath(a.destination, sizeof destination - 2);
     std::memcpy(destination, folder.c_str(), folder.size() + 1);
   }
-  size_t skipped = 0;
-  std::vector<FontPath> paths = a.files.Collect("add", &skipped);
+  std::vector<FontPath> paths = a.files.Collect("add");
   auto add = GX_EXPORT(gxAddFontFiles, "add");
   AddRun run;
-  run.paths = &paths;
-  run.install = a.install;
-  std::string list = PathList(paths);
-  int r;
-  {
-    ProgressBar bar(paths.size(), true);
+  std::vector<FontPath> usable;
+  std::map<std::string, size_t> refused;  // "name" or "length" -> files
+  for (const FontPath& p : paths) {
+    if (p.Refused()) {
+      ++refused[p.refusalKind];
+      ReportRefused(p, "skipped  " + p.shown + ": " + p.refusal);
+    } else {
+      usable.push_back(p);
+    }
+  }
+  for (const FontPath& p : usable) run.paths.push_back(&p);
+  if (destination[0]) {
+    run.destination = AnsiToUtf8(destination);
+    if (run.destination.back() != '\\') run.destination += '\\';
+  } else {
+    // The library reports a size only for the files it copies.
+    auto totalSize = GX_EXPORT(gxGetTotalFileSize, "add");
+    for (const FontPath& p : usable) {
+      uint32_t size = 0;
+      totalSize(PathList({p}).c_str(), &size);
+      run.ownSizes.push_back(size);
+    }
+  }
+  int r = result::Ok;
+  if (!usable.empty()) {
+    ProgressBar bar(usable.size(), true);
     run.bar = &bar;
+    std::string list = PathList(usable);
     r = add(list.c_str(), destination[0] ? destination : nullptr, a.install ? 1 : 0, a.enter ? 1 : 0, AddProgress,
             static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&run)));
   }
   size_t added = run.results.count(result::Ok) ? run.results[result::Ok] : 0;
+  size_t skipped = paths.size() - added;
+  std::map<std::string, size_t> byReason = refused;
+  for (const auto& entry : run.results)
+    if (entry.first != result::Ok) byReason[std::to_string(entry.first)] += entry.second;
+  // Paths the library never reached (it stopped, or failed as a whole).
+  if (usable.size() > run.done) byReason["not reached"] += usable.size() - run.done;
+  std::string what;
+  if (!run.destination.empty()) what = "copied to " + run.destination;
+  if (a.enter) what += (what.empty() ? "" : ", ") + std::string("entered in the catalogue");
+  if (a.install) what += (what.empty() ? "" : ", ") + std::string("installed");
+  std::string summary = "added " + std::to_string(added) + " of " + Count(paths.size(), "file", "files") + " (" +
+                        HumanSize(run.bytes) + "): " + what;
+  bool ok = r == result::Ok && skipped == 0;
+  int exitCode = ok ? exit_code::Ok : exit_code::Failed;
   if (Out().json) {
-    Json skippedByCode = Json::object();
-    for (const auto& entry : run.results)
-      if (entry.first != result::Ok) skippedByCode[std::to_string(entry.first)] = entry.second;
-    Out().JsonLine({{"ok", r == result::Ok}, {"result", r}, {"added", added}, {"installed", a.install ? added : 0},
-                {"skipped", run.failures + skipped}, {"skippedByResult", skippedByCode}, {"bytes", run.bytes}});
+    Json j = {{"ok", ok}};
+    if (!ok) j.update({{"exitCode", exitCode}, {"error", r != result::Ok ? "add failed: " + ResultText(r) : summary}});
+    j.update({{"result", r}, {"files", paths.size()}, {"added", added}, {"skipped", skipped},
+              {"skippedByReason", byReason}, {"bytes", run.bytes}});
+    j["destination"] = run.destination.empty() ? Json() : Json(run.destination);
+    j.update({{"enter", a.enter}, {"install", a.install}});
+    Out().JsonLine(j);
   } else {
-    Out().Line("added " + std::to_string(added) + " of " + std::to_string(paths.size() + skipped) + " files (" +
-               HumanSize(run.bytes) + ")" + (a.install ? ", installed " + std::to_string(added) : ""));
-    for (const auto& entry : run.results)
-      if (entry.first != result::Ok)
-        Out().Line("  skipped " + std::to_string(entry.second) + ": " + ResultText(entry.first));
-    if (skipped) Out().Line("  skipped " + std::to_string(skipped) + ": names the library cannot take");
+    Out().Line(summary);
+    for (const auto& entry : byReason) {
+      std::string reason = entry.first;
+      if (reason == "name") reason = "names outside the ANSI code page";
+      else if (reason == "length") reason = "paths longer than 259 characters";
+      else if (reason != "not reached") reason = ResultText(std::stoi(reason));
+      Out().Line("  skipped " + std::to_string(entry.second) + ": " + reason);
+    }
+    if (r != result::Ok) Out().Error("add failed: " + ResultText(r));
   }
-  if (r != result::Ok) Refuse("add failed: " + ResultText(r), exit_code::LibraryFailed);
-  return run.failures || skipped ? exit_code::LibraryFailed : exit_code::Ok;
+  return exitCode;
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Text conversion, the output of gxfont and its progress bar, and the library.
+// Text conversion, the output of gxfont: lines, tables and the progress bar.
+#include <algorithm>
 #include <cstdio>
 
 #include "client.h"
@@ -6,6 +7,23 @@
 namespace gxfont {
 
 void Refuse(const std::string& message, int code) { throw CommandError{message, code}; }
+
+void LibraryFailure(const std::string& what, int32_t result) {
+  throw CommandError{what + ": " + ResultText(result), exit_code::Failed, result, true};
+}
+
+Json FailureJson(int exitCode, const std::string& message) {
+  return {{"ok", false}, {"exitCode", exitCode}, {"error", message}};
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return text;
+}
+
+std::string Count(size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
 
 std::wstring Utf8ToWide(const std::string& text) {
   if (text.empty()) return std::wstring();
@@ -153,32 +171,27 @@ void ProgressBar::Update(size_t done, uint64_t bytes, const std::string& current
   Out().Progress(text);
 }
 
-HMODULE LibraryModule() {
-  static HMODULE module = [] {
-    // The DLL beside the program, never one found along the search path.
-    wchar_t self[MAX_PATH * 2];
-    DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH * 2);
-    std::wstring path(self, n);
-    size_t slash = path.find_last_of(L"\\/");
-    path = (slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1)) + L"DA3ZOR.dll";
-    HMODULE m = LoadLibraryW(path.c_str());
-    if (!m) {
-      DWORD error = GetLastError();
-      Refuse(WideToUtf8(path) + " cannot be loaded (system error " + std::to_string(error) +
-                 (error == ERROR_MOD_NOT_FOUND ? ": not found" : "") + ")",
-             exit_code::NoLibrary);
+void PrintTable(const std::vector<std::vector<std::string>>& rows) {
+  auto width = [](const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+  };
+  std::vector<size_t> widths;
+  for (const auto& row : rows)
+    for (size_t i = 0; i < row.size(); ++i) {
+      if (widths.size() <= i) widths.push_back(0);
+      widths[i] = std::max(widths[i], width(row[i]));
     }
-    return m;
-  }();
-  return module;
-}
-
-FARPROC FindExport(const char* name, const char* command) {
-  FARPROC p = GetProcAddress(LibraryModule(), name);
-  if (!p)
-    Refuse(std::string("this DA3ZOR.dll has no export ") + name + " yet, which '" + command + "' needs",
-           exit_code::NoLibrary);
-  return p;
+  for (const auto& row : rows) {
+    std::string line;
+    for (size_t i = 0; i < row.size(); ++i) {
+      line += row[i];
+      if (i + 1 < row.size()) line.append(widths[i] - width(row[i]) + 2, ' ');
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    Out().Line(line);
+  }
 }
 
 }  // namespace gxfont

@@ -100,15 +100,20 @@ std::vector<std::wstring> FolderFonts(const std::wstring& folder) {
 }
 
 // Turns a full path into the library's form, or says why it cannot be handed over.
-bool ToFontPath(const std::wstring& full, FontPath* out, std::string* why) {
+bool ToFontPath(const std::wstring& full, FontPath* out) {
   out->shown = WideToUtf8(full);
   if (!Utf8ToAnsiExact(out->shown, &out->ansi)) {
-    *why = "its name has characters outside the ANSI code page (" + std::to_string(GetACP()) +
-           "), which DA3ZOR.dll cannot open; rename it";
+    out->ansi.clear();
+    out->refusalKind = "name";
+    out->refusal = "its name has characters outside the ANSI code page (" + std::to_string(GetACP()) +
+                   "), which DA3ZOR.dll cannot open; rename it";
     return false;
   }
   if (out->ansi.size() > kMaxPath) {
-    *why = "its full path is longer than " + std::to_string(kMaxPath) + " characters";
+    out->ansi.clear();
+    out->refusalKind = "length";
+    out->refusal = "its full path has " + std::to_string(full.size()) + " characters, more than the " +
+                   std::to_string(kMaxPath) + " that DA3ZOR.dll takes";
     return false;
   }
   return true;
@@ -145,37 +150,43 @@ std::vector<std::string> ReadListFile(const std::string& name) {
 
 }  // namespace
 
-std::vector<FontPath> CollectFontPaths(const PathSources& sources, size_t* skipped) {
+std::vector<FontPath> CollectFontPaths(const PathSources& sources) {
   std::vector<std::string> arguments = sources.arguments;
   if (!sources.listFile.empty()) {
     std::vector<std::string> listed = ReadListFile(sources.listFile);
     arguments.insert(arguments.end(), listed.begin(), listed.end());
   }
   std::vector<FontPath> paths;
-  *skipped = 0;
   for (const std::string& argument : arguments) {
     std::wstring full = FullWidePath(Utf8ToWide(argument));
     DWORD attributes = GetFileAttributesW(full.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) Refuse(argument + ": no such file or folder");
     FontPath path;
-    std::string why;
+    // Too long a path is the reason, even where the system cannot find it for its length.
+    if (attributes == INVALID_FILE_ATTRIBUTES && full.size() > kMaxPath && !ToFontPath(full, &path))
+      Refuse(argument + ": " + path.refusal);
+    if (attributes == INVALID_FILE_ATTRIBUTES) Refuse(argument + ": no such file or folder");
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      if (!ToFontPath(full, &path, &why)) Refuse(argument + ": " + why);
+      if (!ToFontPath(full, &path)) Refuse(argument + ": " + path.refusal);
       paths.push_back(path);
       continue;
     }
     std::vector<std::wstring> found = FolderFonts(full);
-    if (found.empty()) Out().Error(argument + ": no font files in this folder");
+    if (found.empty())
+      Refuse(argument + ": no font files in this folder (the library reads .ttf, .otf and Type 1 .pfm files)",
+             exit_code::Failed);
     for (const std::wstring& file : found) {
-      if (ToFontPath(file, &path, &why)) {
-        paths.push_back(path);
-      } else {
-        Out().Error(WideToUtf8(file) + ": skipped: " + why);
-        ++*skipped;
-      }
+      FontPath entry;
+      ToFontPath(file, &entry);
+      paths.push_back(entry);
     }
   }
   return paths;
+}
+
+size_t CountRefused(const std::vector<FontPath>& paths) {
+  size_t n = 0;
+  for (const FontPath& p : paths) n += p.Refused();
+  return n;
 }
 
 std::string FullAnsiPath(const std::string& utf8, size_t maxLength) {
@@ -200,7 +211,8 @@ std::string FamilyArgument(const std::string& utf8) {
 
 std::string PathList(const std::vector<FontPath>& paths) {
   std::string list;
-  for (const FontPath& p : paths) list += p.ansi + '\0';
+  for (const FontPath& p : paths)
+    if (!p.Refused()) list += p.ansi + '\0';
   return list + '\0';
 }
 

@@ -1,4 +1,4 @@
-// The library's codes in words, the --format values, and descriptions as text and JSON.
+// The library's codes in words, styles and outlines, and descriptions as text and JSON.
 #include <cstdio>
 #include <cstring>
 
@@ -73,48 +73,6 @@ std::string ExplainFileResult(const std::string& path, int result) {
   return why.empty() ? text : text + ": " + why;
 }
 
-namespace {
-struct FormatWord {
-  const char* word;
-  uint8_t value;
-};
-uint8_t ParseFormat(const std::string& text, const FormatWord* words, size_t count, const char* kind) {
-  std::string lower = text;
-  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  for (size_t i = 0; i < count; ++i)
-    if (lower == words[i].word) return words[i].value;
-  char* end = nullptr;
-  long value = std::strtol(text.c_str(), &end, 0);
-  if (!text.empty() && end && *end == 0 && value >= 0 && value <= 255) return static_cast<uint8_t>(value);
-  std::string known;
-  for (size_t i = 0; i < count; ++i) known += (i ? ", " : "") + std::string(words[i].word);
-  Refuse("--format " + text + ": not a " + kind + " (a number 0..255 or one of " + known + ")");
-}
-}  // namespace
-
-uint8_t ParseFormatMask(const std::string& text) {
-  static const FormatWord words[] = {{"type1", format_code::Type1Group},
-                                     {"truetype", format_code::TrueTypeGroup},
-                                     {"opentype", format_code::OpenTypeGroup},
-                                     {"any", format_code::Any},
-                                     {"all", format_code::Any}};
-  return ParseFormat(text, words, sizeof words / sizeof words[0], "format mask");
-}
-
-uint8_t ParseFormatCode(const std::string& text) {
-  static const FormatWord words[] = {{"type1", format_code::Type1},
-                                     {"type1-mm", format_code::Type1MultipleMaster},
-                                     {"type1-pss", format_code::Type1Pss},
-                                     {"truetype", format_code::TrueType},
-                                     {"opentype-tt", format_code::OpenTypeTT},
-                                     {"opentype-ps", format_code::OpenTypePS},
-                                     {"truetype-else-type1", format_code::TrueTypeElseType1},
-                                     {"type1-else-truetype", format_code::Type1ElseTrueType},
-                                     {"opentype-else-truetype", format_code::OpenTypeElseTrueType},
-                                     {"any", format_code::Any}};
-  return ParseFormat(text, words, sizeof words / sizeof words[0], "format code");
-}
-
 std::string HumanSize(uint64_t bytes) {
   const char* units[] = {"bytes", "KiB", "MiB", "GiB"};
   double v = static_cast<double>(bytes);
@@ -123,6 +81,42 @@ std::string HumanSize(uint64_t bytes) {
   char b[32];
   std::snprintf(b, sizeof b, u ? "%.1f %s" : "%.0f %s", v, units[u]);
   return b;
+}
+
+std::string StyleOf(const FontDescription& d) {
+  if (d.StyleName[0]) return GX_FIELD(d, StyleName);
+  bool bold = d.Weight >= 550;
+  if (d.Italic) return bold ? "Bold Italic" : "Italic";
+  return bold ? "Bold" : "Regular";
+}
+
+std::string OutlineKind(const std::string& ansiPath, int formatCode) {
+  if (formatCode & format_code::Type1Group) return "type1";
+  if (ansiPath.empty()) return "";
+  HANDLE file = CreateFileA(ansiPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "";
+  unsigned char tag[4] = {};
+  DWORD got = 0;
+  bool read = ReadFile(file, tag, sizeof tag, &got, nullptr) && got == sizeof tag;
+  CloseHandle(file);
+  if (!read) return "";
+  // The sfnt version at the start of the file says which outline tables follow.
+  if (std::memcmp(tag, "OTTO", 4) == 0) return "cff";
+  if (std::memcmp(tag, "\0\1\0\0", 4) == 0 || std::memcmp(tag, "true", 4) == 0) return "truetype";
+  return "";
+}
+
+std::string OutlineName(const std::string& kind) {
+  if (kind == "cff") return "PostScript (CFF)";
+  if (kind == "truetype") return "TrueType";
+  if (kind == "type1") return "PostScript Type 1";
+  return "unknown";
+}
+
+std::string MainFontFile(const FontDescription& d) {
+  const char* file = d.FormatCode == format_code::OpenTypePS && d.MetricsFile[0] ? d.MetricsFile : d.FontFile;
+  return std::string(file, strnlen(file, sizeof d.FontFile));
 }
 
 namespace {
@@ -135,9 +129,14 @@ std::string Hex(unsigned value, int digits) {
   std::snprintf(b, sizeof b, "0x%0*X", digits, value);
   return b;
 }
+// The file whose outlines a description has: the one described, else its own font file.
+std::string DescribedFile(const FontDescription& d, int level, const std::string& file) {
+  if (!file.empty()) return file;
+  return level == 2 ? MainFontFile(d) : std::string();
+}
 }  // namespace
 
-void PrintDescription(const std::string& title, const FontDescription& d, int level) {
+void PrintDescription(const std::string& title, const FontDescription& d, int level, const std::string& file) {
   Output& out = Out();
   auto row = [&](const char* name, const std::string& value) {
     std::string line = "  ";
@@ -151,7 +150,14 @@ void PrintDescription(const std::string& title, const FontDescription& d, int le
     row("full name", Field(d.FullName));
     row("style name", Field(d.StyleName));
   }
-  row("format", std::string(FormatName(d.FormatCode)) + " (" + std::to_string(d.FormatCode) + ")");
+  row("format", std::string(FormatName(d.FormatCode)) + " (" + std::to_string(d.FormatCode) + ", " +
+                    FormatWord(d.FormatCode) + ")");
+  std::string outlines = OutlineKind(DescribedFile(d, level, file), d.FormatCode);
+  if (!outlines.empty())
+    row("outlines", OutlineName(outlines) +
+                        (outlines == "cff" && d.FormatCode == format_code::TrueType
+                             ? " (the library's code 32 stands for any unsigned font, whatever its outlines)"
+                             : ""));
   row("weight", std::to_string(d.Weight));
   row("italic", d.Italic ? "yes" : "no");
   row("style class", StyleClassName(d.StyleClass) + " (" + Hex(d.StyleClass, 2) + ")");
@@ -171,12 +177,15 @@ void PrintDescription(const std::string& title, const FontDescription& d, int le
   }
 }
 
-Json DescriptionJson(const FontDescription& d, int level) {
+Json DescriptionJson(const FontDescription& d, int level, const std::string& file) {
   Json j;
   j["familyName"] = Field(d.FamilyName);
   // Packed fields are copied (unary +) before they reach the JSON value.
   j["formatCode"] = +d.FormatCode;
   j["format"] = FormatName(d.FormatCode);
+  j["formatWord"] = FormatWord(d.FormatCode);
+  std::string outlines = OutlineKind(DescribedFile(d, level, file), d.FormatCode);
+  j["outlines"] = outlines.empty() ? Json() : Json(outlines);
   j["weight"] = +d.Weight;
   j["italic"] = d.Italic != 0;
   j["styleClass"] = +d.StyleClass;

@@ -6,6 +6,7 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "base/weight.h"
+#include "catalogue/face_memory.h"
 #include "catalogue/refresh_state.h"
 #include "catalogue/refused_files.h"
 #include "db/enter_record.h"
@@ -15,6 +16,7 @@
 #include "fontfile/truetype_file.h"
 #include "fontfile/type1_file.h"
 #include "sys/syscalls.h"
+#include "sys/system_fonts.h"
 #include "sys/type1_bridge.h"
 
 namespace {
@@ -32,6 +34,15 @@ bool ReadUnlessRefused(FontFileRecord* record, Read&& read) {
   if (read(record)) return true;
   RememberRefused(key, identity);
   return false;
+}
+
+// Enters record. When the records change, what the refresh recognised so far may no
+// longer hold (a face it found no record for may have one now).
+int32_t EnterListedRecord(FontFileRecord* record) {
+  const uint32_t before = RecordsVersion();
+  const int32_t code = EnterFontRecord(record);
+  if (RecordsVersion() != before) NoteRecordsChangedByRefresh();
+  return code;
 }
 
 // Marks and counts the record that entering stored (entering cleared its Discarded bit).
@@ -54,6 +65,59 @@ bool RegisteredFile(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, char* path) {
   Sys.GetProfileStringA("fonts", key.c_str(), "", path, kMaxPath);
   path[kMaxPath - 1] = 0;
   return path[0] != 0;
+}
+
+// The file of a TrueType face: the registered entry, through its ".FOT" stub, a bare name
+// resolved in the Fonts folder or along the search path. *rememberable turns false when
+// the answer rests on what the refresh's look does not see: a stub's bytes (and the
+// current folder a bare stub name is opened in), or the folders of the search path.
+DiscoveredFile LocateTrueTypeFile(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, bool* rememberable) {
+  DiscoveredFile found;
+  char path[kMaxPath] = {0};
+  if (!RegisteredFile(face, ntmFlags, path)) return found;
+  // A stub is known by its extension: a folder whose name holds ".fot" is no stub.
+  if (HasExtension(path, ".FOT")) {
+    *rememberable = false;
+    if (!FollowFotStub(path)) return found;
+  }
+  PathParts parts;
+  const bool bare = SplitPath(path, &parts) && !parts.folder[0];
+  char inFontsFolder[kMaxPath] = {0};
+  if (bare) JoinPath(inFontsFolder, FontPlaces().FontsFolder.c_str(), parts.name, parts.extension);
+  if (!ResolveBareFileName(path)) {
+    if (bare) *rememberable = false;  // looked for along the search path too
+    return found;
+  }
+  if (bare && std::strcmp(path, inFontsFolder) != 0) *rememberable = false;  // found along the search path
+  found.located = true;
+  found.path = path;
+  return found;
+}
+
+// Enters the face of a located file, unless a record already stands for the file.
+void EnterLocatedFile(const std::string& located, uint32_t ntmFlags) {
+  if (IsMarlettFile(located.c_str())) return;
+  // The same file registered under another name: only its installed state changes, in
+  // every database mode.
+  long known = FindRecordByFilePath(FamilyKey(located.c_str()));
+  if (known != kNoRecord) {
+    MarkRecordInstalled(known);
+    NoteListedRecord(known);
+    return;
+  }
+
+  FontFileRecord record = {};
+  CopyText(record.FilePath, located.c_str(), sizeof record.FilePath - 1);
+  if (!ReadUnlessRefused(&record, ReadTrueTypeFile)) return;
+  // The code Windows reports is set before entering, so that the names are stored as that
+  // code reads them back (a full name alone; only TrueType adds a tab and the style) and an
+  // earlier record of the same face and code is updated instead of doubled.
+  if (ntmFlags & NTM_PS_OPENTYPE)
+    record.Record.FormatCode = format_code::OpenTypePS;
+  else if (ntmFlags & NTM_TT_OPENTYPE)
+    record.Record.FormatCode = format_code::OpenTypeTT;
+  if (EnterListedRecord(&record) != result::Ok) return;
+  CountEntered(record);
 }
 }  // namespace
 
@@ -95,37 +159,17 @@ void EnterType1Face(const ENUMLOGFONTEXA* face) {
     }
   }
   if (!ReadUnlessRefused(&record, ReadType1Metrics)) return;
-  if (EnterFontRecord(&record) != result::Ok) return;
+  if (EnterListedRecord(&record) != result::Ok) return;
   CountEntered(record);
 }
 
-void EnterTrueTypeFace(const ENUMLOGFONTEXA* face, uint32_t ntmFlags) {
-  char path[kMaxPath] = {0};
-  if (!RegisteredFile(face, ntmFlags, path)) return;
-  // A stub is known by its extension: a folder whose name holds ".fot" is no stub.
-  if (HasExtension(path, ".FOT") && !FollowFotStub(path)) return;
-  if (!ResolveBareFileName(path)) return;
-  if (IsMarlettFile(path)) return;
-
-  // The same file registered under another name: only its installed state changes, in
-  // every database mode.
-  long known = FindRecordByFilePath(FamilyKey(path));
-  if (known != kNoRecord) {
-    MarkRecordInstalled(known);
-    NoteListedRecord(known);
+void EnterTrueTypeFace(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, const FaceReport& report) {
+  if (const DiscoveredFile* known = RememberedDiscovery(report)) {
+    if (known->located) EnterLocatedFile(known->path, ntmFlags);
     return;
   }
-
-  FontFileRecord record = {};
-  std::memcpy(record.FilePath, path, kMaxPath);
-  if (!ReadUnlessRefused(&record, ReadTrueTypeFile)) return;
-  // The code Windows reports is set before entering, so that the names are stored as that
-  // code reads them back (a full name alone; only TrueType adds a tab and the style) and an
-  // earlier record of the same face and code is updated instead of doubled.
-  if (ntmFlags & NTM_PS_OPENTYPE)
-    record.Record.FormatCode = format_code::OpenTypePS;
-  else if (ntmFlags & NTM_TT_OPENTYPE)
-    record.Record.FormatCode = format_code::OpenTypeTT;
-  if (EnterFontRecord(&record) != result::Ok) return;
-  CountEntered(record);
+  bool rememberable = true;
+  const DiscoveredFile located = LocateTrueTypeFile(face, ntmFlags, &rememberable);
+  if (rememberable) RememberDiscovery(report, located);
+  if (located.located) EnterLocatedFile(located.path, ntmFlags);
 }

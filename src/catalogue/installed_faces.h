@@ -2,11 +2,15 @@
 // through the Type 1 font manager, TrueType and OpenType faces through the registry's
 // list of installed fonts, the profile's [fonts] section, ".FOT" stubs, the Fonts
 // folder and the search path. Called by the refresh after its recognition step found
-// no record; each counts what it entered in Refresh.ChangeCount.
+// no record; each counts what it entered in Refresh.ChangeCount. The file a TrueType face
+// led to is remembered (catalogue/face_memory.h) while the places it was found through
+// stay as they were.
 #pragma once
 #include <windows.h>
 
 #include <cstdint>
 
+#include "catalogue/face_memory.h"
+
 void EnterType1Face(const ENUMLOGFONTEXA* face);
-void EnterTrueTypeFace(const ENUMLOGFONTEXA* face, uint32_t ntmFlags);
+void EnterTrueTypeFace(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, const FaceReport& report);

@@ -4,6 +4,7 @@
 
 #include "base/fault.h"
 #include "base/text.h"
+#include "catalogue/face_memory.h"
 #include "catalogue/installed_faces.h"
 #include "catalogue/refresh_state.h"
 #include "catalogue/refused_files.h"
@@ -16,41 +17,59 @@ namespace {
 constexpr uint32_t kType1Mask = format_code::Type1Group;
 constexpr uint32_t kTrueTypeMask = format_code::TrueTypeGroup;
 constexpr uint32_t kPsOpenTypeMask = format_code::OpenTypePS;
+constexpr uint32_t kOpenTypeMask = format_code::OpenTypeGroup;
 
 // The record of a listed face, by its family name, the mask, weight and italic byte.
-long RecognisedFace(const ENUMLOGFONTEXA* face, uint32_t mask) {
+long FindListedFace(const ENUMLOGFONTEXA* face, uint32_t mask) {
   const LOGFONTA& lf = face->elfLogFont;
   char name[sizeof lf.lfFaceName + 1];
   CopyText(name, lf.lfFaceName, FieldLength(lf.lfFaceName, sizeof lf.lfFaceName));
   return FindFace(name, mask, static_cast<uint32_t>(lf.lfWeight), lf.lfItalic);
 }
 
-void HandleType1Face(const ENUMLOGFONTEXA* face) {
-  if (!Type1ManagerPresent()) return;
-  long record = RecognisedFace(face, kType1Mask);
-  if (record != kNoRecord) {
-    MarkListedFace(record);
-    return;
+// The recognition step: the record of the face (kNoRecord: none), as remembered while
+// the records stay as they were.
+long RecognisedFace(const ENUMLOGFONTEXA* face, const FaceReport& report, RefreshKind kind, uint32_t ntmFlags) {
+  long record = kNoRecord;
+  if (RememberedRecognition(report, &record)) return record;
+  if (kind == RefreshKind::Type1) {
+    record = FindListedFace(face, kType1Mask);
+  } else {
+    const bool postScript = (ntmFlags & NTM_PS_OPENTYPE) != 0;
+    record = FindListedFace(face, postScript ? kPsOpenTypeMask : kTrueTypeMask);
+    // A signed TrueType face (NTM_TT_OPENTYPE alone) is entered as OpenType (65), which the
+    // TrueType mask never matches: without the second search it would stay unlisted.
+    if (record == kNoRecord && !postScript && (ntmFlags & NTM_TT_OPENTYPE))
+      record = FindListedFace(face, kOpenTypeMask);
   }
-  EnterType1Face(face);
+  RememberRecognition(report, record);
+  return record;
 }
 
-void HandleTrueTypeFace(const ENUMLOGFONTEXA* face, uint32_t ntmFlags) {
-  uint32_t mask = (ntmFlags & NTM_PS_OPENTYPE) ? kPsOpenTypeMask : kTrueTypeMask;
-  long record = RecognisedFace(face, mask);
+// A listed face: its record is marked, or the catalogue lacks it and it goes on to be entered.
+void HandleListedFace(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, DWORD fontType) {
+  const RefreshKind kind = RefreshKindOf(fontType, ntmFlags);
+  if (kind == RefreshKind::None || (kind == RefreshKind::Type1 && !Type1ManagerPresent())) return;
+  const FaceReport report = ReportOf(face, ntmFlags, fontType);
+  long record = RecognisedFace(face, report, kind, ntmFlags);
   if (record != kNoRecord) {
     MarkListedFace(record);
     return;
   }
-  EnterTrueTypeFace(face, ntmFlags);
+  if (kind == RefreshKind::Type1)
+    EnterType1Face(face);
+  else
+    EnterTrueTypeFace(face, ntmFlags, report);
 }
+
+// True when nothing but the last complete refresh changed the records since it ended.
+bool RecordsAsLastRefreshLeftThem() { return Refresh.MarkedComplete && Refresh.MarkedVersion == RecordsVersion(); }
 
 // The listed state at the start of a refresh: SystemListed = 0 in every record, and
 // Installed = 0 too when clearInstalled. When nothing but the last complete refresh
 // changed the records since it ended, only the records it marked are visited.
 void StartListedState(bool clearInstalled) {
-  if (Refresh.MarkedComplete && Refresh.MarkedClearsInstalled == clearInstalled &&
-      Refresh.MarkedVersion == RecordsVersion())
+  if (RecordsAsLastRefreshLeftThem() && Refresh.MarkedClearsInstalled == clearInstalled)
     ClearListedFlagsAt(Refresh.Marked.data(), Refresh.Marked.size(), clearInstalled);
   else
     ClearListedFlags(clearInstalled);
@@ -72,11 +91,7 @@ int CALLBACK ClassifyEnumeratedFace(const LOGFONTA* font, const TEXTMETRICA* met
   const uint32_t ntmFlags = reinterpret_cast<const NEWTEXTMETRICEXA*>(metrics)->ntmTm.ntmFlags;
   // Each face alone: a fault while handling one face ends that face only.
   FaultGuard(false, [&] {
-    switch (RefreshKindOf(fontType, ntmFlags)) {
-      case RefreshKind::TrueType: HandleTrueTypeFace(face, ntmFlags); break;
-      case RefreshKind::Type1: HandleType1Face(face); break;
-      case RefreshKind::None: break;
-    }
+    HandleListedFace(face, ntmFlags, fontType);
     return true;
   });
   return 1;
@@ -88,6 +103,7 @@ void RefreshInstalledState(int32_t databaseMode) {
   FaultGuard(false, [&] {
     Refresh.ChangeCount = 0;
     Refresh.DatabaseMode = databaseMode;
+    StartRememberingRefresh(RecordsAsLastRefreshLeftThem());
     StartListedState(databaseMode != database_mode::Shared);
     WalkListedFaces(ClassifyEnumeratedFace);
     FinishListedState();
@@ -97,6 +113,7 @@ void RefreshInstalledState(int32_t databaseMode) {
 }
 
 void ReleaseCatalogueResources() {
+  ForgetRememberedFaces();
   ForgetRefusedFiles();
   Refresh = RefreshWorkingSet();
 }

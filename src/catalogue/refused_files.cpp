@@ -11,8 +11,10 @@ std::unordered_map<std::string, FileIdentity> Refused;
 FileIdentity IdentifyFiles(const char* const* paths, int count) {
   FileIdentity identity;
   for (int i = 0; i < count; ++i) {
-    WIN32_FIND_DATAA e = {};
-    bool found = paths[i][0] && FindFileEntry(paths[i], &e);
+    // The file's own entry, asked for by name: no directory search, nothing opened, so the
+    // refresh can ask again for every refused file at little cost.
+    WIN32_FILE_ATTRIBUTE_DATA e = {};
+    bool found = paths[i][0] && FileAttributeData(paths[i], &e);
     identity.words.insert(identity.words.end(),
                           {found ? 1ul : 0ul, e.dwFileAttributes, e.ftCreationTime.dwLowDateTime,
                            e.ftCreationTime.dwHighDateTime, e.ftLastWriteTime.dwLowDateTime,

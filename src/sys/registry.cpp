@@ -18,6 +18,11 @@ long RegistryKeyReader::ReadValue(const char* valueName, void* out, size_t outSi
   return static_cast<long>(size < outSize ? size : outSize);
 }
 
+bool RegistryKeyReader::ReadWriteTime(FILETIME* written) const {
+  return IsOpen() && Sys.RegQueryInfoKeyA(key_.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr, nullptr, written) == ERROR_SUCCESS;
+}
+
 long ReadRegistryValue(HKEY root, const char* keyName, const char* valueName, void* out, size_t outSize) {
   return RegistryKeyReader(root, keyName).ReadValue(valueName, out, outSize);
 }

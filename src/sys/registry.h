@@ -16,6 +16,10 @@ class RegistryKeyReader {
   // most outSize), or -1 when the key is not open, or the value cannot be read or is
   // larger than outSize.
   long ReadValue(const char* valueName, void* out, size_t outSize) const;
+  // The key's last-write time (RegQueryInfoKeyA): it moves whenever one of the key's
+  // values is set or deleted. False when the key is not open or cannot be asked, as when
+  // it was deleted after it was opened.
+  bool ReadWriteTime(FILETIME* written) const;
 
  private:
   UniqueKey key_;

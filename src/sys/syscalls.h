@@ -14,16 +14,17 @@
   X(CloseHandle) X(FlushFileBuffers) X(FindFirstFileA) X(FindNextFileA) X(FindClose)    \
   X(CopyFileA) X(MoveFileExA) X(DeleteFileA) X(CreateDirectoryA) X(SearchPathA)         \
   X(GetDriveTypeA) X(SetCurrentDirectoryA) X(GetFullPathNameA) X(GetFileAttributesA)    \
-  X(CompareFileTime) X(GetWindowsDirectoryA) X(GetFileAttributesExA)                     \
+  X(CompareFileTime) X(GetWindowsDirectoryA) X(GetFileAttributesExA)                    \
   /* locks shared between processes, and other processes */                             \
   X(CreateMutexA) X(WaitForSingleObject) X(ReleaseMutex) X(OpenProcess)                 \
   X(GetProcessTimes) X(GetCurrentProcessId)                                             \
   /* profile and registry */                                                            \
   X(GetProfileIntA) X(GetProfileStringA) X(RegOpenKeyExA) X(RegQueryValueExA)           \
   X(RegSetValueExA) X(RegDeleteValueA) X(RegEnumValueA) X(RegCloseKey)                  \
-  X(RegCreateKeyExA)                                                                    \
+  X(RegQueryInfoKeyA) X(RegCreateKeyExA)                                                \
   /* modules and time */                                                                \
   X(LoadLibraryA) X(GetProcAddress) X(FreeLibrary) X(GetTickCount) X(_time64)           \
+  X(GetSystemTimeAsFileTime)                                                            \
   /* text */                                                                            \
   X(LoadStringA) X(CharLowerBuffA) X(WideCharToMultiByte) X(MultiByteToWideChar)        \
   /* GDI */                                                                             \
@@ -40,7 +41,8 @@
   X(GetSysColor) X(SetBkColor) X(GetBkColor) X(SetTextColor) X(GetTextColor)            \
   X(ExtTextOutA) X(DrawTextA) X(LoadBitmapA) X(GetObjectA) X(InitCommonControls)        \
   X(ImageList_Create) X(ImageList_AddMasked) X(ImageList_Merge) X(ImageList_Draw)       \
-  X(ImageList_Destroy)                                                                  \
+  X(ImageList_Destroy) X(BeginPaint) X(EndPaint) X(SelectObject) X(GetTextMetricsA)     \
+  X(GetOutlineTextMetricsA) X(CreateWindowExA)                                          \
   /* memory and the fault handler of caller memory */                                  \
   X(VirtualQuery) X(AddVectoredExceptionHandler) X(RemoveVectoredExceptionHandler)     \
   /* network names */                                                                   \

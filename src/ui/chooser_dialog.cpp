@@ -66,6 +66,7 @@ void Initialise(HWND dialog, FontRequest* request) {
   FillFilters(dialog);
   Sys.SetWindowTextA(sample, kSampleText);
   FillFamilyList(dialog);
+  ShowNameTips(dialog);
   HoldParentFontChanges(parent);
 }
 
@@ -117,6 +118,7 @@ void TearDown(HWND dialog) {
   step([&] { RestoreSampleFont(dialog); });
   step([&] { removed = RemovePendingFace(dialog); });
   step([&] { DestroyImageList(); });
+  Chooser.NameTip = nullptr;  // the dialog takes its tip away with it
   step([&] {
     HWND parent = Chooser.Parent;
     // The parent sees the font changes it was spared, unless the preview's own face
@@ -144,6 +146,12 @@ INT_PTR CALLBACK ChooserProcedure(HWND dialog, UINT message, WPARAM wParam, LPAR
       auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
       if (!draw || draw->CtlID != IDC_FAMILY_LIST) return 0;
       return FaultGuard<INT_PTR>(0, [&] { return DrawFamilyItem(dialog, *draw), 1; });
+    }
+    case WM_NOTIFY: {
+      auto* note = reinterpret_cast<NMHDR*>(lParam);
+      if (note && note->code == TTN_GETDISPINFOA && note->hwndFrom == Chooser.NameTip)
+        Guarded<bool>(false, [&] { return FillNameTip(dialog, reinterpret_cast<NMTTDISPINFOA*>(note)), true; });
+      return 0;
     }
     case WM_DESTROY:
       TearDown(dialog);

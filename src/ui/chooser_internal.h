@@ -14,6 +14,11 @@ struct ChooserWindowState {
   ChooserServices Services{};
   UniqueImageList Images;       // the 16 x 16 format icons of bitmap 102
   UniqueGdiObject PreviewFont;  // the sample's font while a face is previewed
+  WNDPROC SampleProcedure = nullptr;  // the sample's own procedure while it draws previews
+  HWND NameTip = nullptr;             // the tooltip with a cut family name (owned by the dialog)
+  HWND FamilyListBox = nullptr;       // the family list's list box, which shows the tip
+  WNDPROC ListBoxProcedure = nullptr;  // its own procedure
+  int TipItem = -1;                   // the item the pointer is on
   HWND Parent = nullptr;        // the subclassed parent window, null when none
   WNDPROC ParentProcedure = nullptr;
   bool Open = false;  // a chooser is showing
@@ -50,6 +55,11 @@ void CopyFamilyName(char (&out)[32], const FontRecord& record);
 bool BuildImageList();
 void DestroyImageList();
 void DrawFamilyItem(HWND dialog, const DRAWITEMSTRUCT& item);
+// A tooltip over the family list that shows a name cut at the list's edge in full.
+void ShowNameTips(HWND dialog);
+// TTN_GETDISPINFOA of the tip: the name of the item under the pointer, when it is cut.
+void FillNameTip(HWND dialog, NMTTDISPINFOA* info);
+void EndNameTips();
 
 // --- the parent's subclass (parent_hold.cpp) -----------------------------------------
 // Subclasses parent so that it does not see WM_FONTCHANGE while the dialog is open.

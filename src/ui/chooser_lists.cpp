@@ -5,6 +5,7 @@
 #include <iterator>
 #include <utility>
 
+#include "base/fault.h"
 #include "base/text.h"
 #include "base/weight.h"
 #include "db/font_database.h"
@@ -93,6 +94,105 @@ void FillStyleList(HWND dialog, long recordIndex) {
     AddItem(dialog, IDC_STYLE_LIST, text, r->RecordIndex);
   }
 }
+
+// ---- The preview ------------------------------------------------------------------
+// The sample is a single-line edit, which draws its line from the top of the font's cell:
+// a font whose cell is several em tall (a math font's) would put its letters below the
+// box. While a face is previewed, the sample draws the text itself, with the letters'
+// ink centred in the box.
+constexpr int kSampleMargin = 4;  // pixels left of the text
+
+// Heights at the font's size, in pixels.
+struct InkMetrics {
+  int cellAscent = 0;  // from the top of the cell to the baseline
+  int ascent = 0;      // the letters above the baseline (the typographic ascender)
+  int descent = 0;     // and below it
+};
+
+InkMetrics MeasureInk(HDC dc) {
+  InkMetrics ink;
+  TEXTMETRICA text{};
+  if (!Sys.GetTextMetricsA(dc, &text)) return ink;
+  ink.cellAscent = text.tmAscent;
+  ink.ascent = text.tmAscent - text.tmInternalLeading;
+  ink.descent = text.tmDescent;
+  // The outline metrics and the names that follow them.
+  alignas(OUTLINETEXTMETRICA) char buffer[1024];
+  auto* outline = reinterpret_cast<OUTLINETEXTMETRICA*>(buffer);
+  if (Sys.GetOutlineTextMetricsA(dc, sizeof buffer, outline) && outline->otmAscent > 0) {
+    ink.ascent = outline->otmAscent;
+    ink.descent = -outline->otmDescent;
+  }
+  if (ink.ascent <= 0) ink.ascent = text.tmAscent;
+  if (ink.descent < 0) ink.descent = 0;
+  return ink;
+}
+
+void SampleText(HWND sample, char (&text)[64]) {
+  text[0] = 0;
+  Sys.SendMessageA(sample, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+}
+
+// The ink heights of the font, and the width of the sample's text in it.
+InkMetrics MeasureSample(HWND sample, HFONT font, int* textWidth) {
+  *textWidth = 0;
+  HDC dc = Sys.GetDC(sample);
+  if (!dc) return InkMetrics{};
+  HGDIOBJ old = Sys.SelectObject(dc, font);
+  InkMetrics ink = MeasureInk(dc);
+  char text[64];
+  SampleText(sample, text);
+  RECT needed{0, 0, 0, 0};
+  if (Sys.DrawTextA(dc, text, -1, &needed, DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT)) *textWidth = needed.right;
+  Sys.SelectObject(dc, old);
+  Sys.ReleaseDC(sample, dc);
+  return ink;
+}
+
+void PaintPreview(HWND sample) {
+  PAINTSTRUCT paint;
+  HDC dc = Sys.BeginPaint(sample, &paint);
+  if (!dc) return;
+  RECT client{};
+  Sys.GetClientRect(sample, &client);
+  char text[64];
+  SampleText(sample, text);
+  HGDIOBJ old = Sys.SelectObject(dc, Chooser.PreviewFont.Get());
+  InkMetrics ink = MeasureInk(dc);
+  int baseline = client.top + (client.bottom - client.top - ink.ascent - ink.descent) / 2 + ink.ascent;
+  // The colours of a read-only edit.
+  Sys.SetBkColor(dc, Sys.GetSysColor(COLOR_3DFACE));
+  Sys.SetTextColor(dc, Sys.GetSysColor(COLOR_WINDOWTEXT));
+  Sys.ExtTextOutA(dc, client.left + kSampleMargin, baseline - ink.cellAscent, ETO_OPAQUE | ETO_CLIPPED, &client, text,
+                  static_cast<UINT>(std::strlen(text)), nullptr);
+  Sys.SelectObject(dc, old);
+  Sys.EndPaint(sample, &paint);
+}
+
+LRESULT CALLBACK SampleProcedure(HWND sample, UINT message, WPARAM wParam, LPARAM lParam) {
+  WNDPROC own = Chooser.SampleProcedure;
+  if (message == WM_NCDESTROY && own) {
+    Sys.SetWindowLongA(sample, GWL_WNDPROC, reinterpret_cast<LONG>(own));
+    Chooser.SampleProcedure = nullptr;
+  } else if (Chooser.PreviewFont && message == WM_ERASEBKGND) {
+    return 1;  // the preview paints the whole box
+  } else if (Chooser.PreviewFont && message == WM_PAINT) {
+    Guarded<bool>(false, [&] { return PaintPreview(sample), true; });
+    return 0;
+  }
+  if (!own) return Sys.DefWindowProcA(sample, message, wParam, lParam);
+  return Sys.CallWindowProcA(own, sample, message, wParam, lParam);
+}
+
+// The sample draws previews from now on, until it is destroyed.
+void DrawPreviewsIn(HWND sample) {
+  if (Chooser.SampleProcedure) return;
+  WNDPROC own = reinterpret_cast<WNDPROC>(Sys.GetWindowLongA(sample, GWL_WNDPROC));
+  if (!own) return;
+  Chooser.SampleProcedure = own;
+  if (!Sys.SetWindowLongA(sample, GWL_WNDPROC, reinterpret_cast<LONG>(&SampleProcedure)))
+    Chooser.SampleProcedure = nullptr;
+}
 }  // namespace
 
 void CopyFamilyName(char (&out)[32], const FontRecord& record) {
@@ -156,10 +256,27 @@ void SelectStyle(HWND dialog) {
   CopyFamilyName(font.lfFaceName, *record);
   font.lfWeight = record->Weight;
   font.lfItalic = record->Italic;
-  font.lfHeight = client.bottom - client.top - 10;
   font.lfCharSet = DEFAULT_CHARSET;
+  // Sized by the em (a negative height), not the cell: a font whose cell is several em
+  // tall would otherwise preview as small letters.
+  int letters = client.bottom - client.top - 10;
+  font.lfHeight = -letters;
   UniqueGdiObject preview(Sys.CreateFontIndirectA(&font));
   if (!preview) return;
+  // Smaller when the letters' ascender and descender together pass the em, or when the
+  // text is wider than the box: the whole sample shows.
+  int width = 0;
+  InkMetrics ink = MeasureSample(sample, static_cast<HFONT>(preview.Get()), &width);
+  double scale = 1.0;
+  if (ink.ascent + ink.descent > letters) scale = double(letters) / (ink.ascent + ink.descent);
+  int room = client.right - client.left - 2 * kSampleMargin;
+  if (width > room) scale = std::min(scale, double(room) / width);
+  if (scale < 1.0) {
+    font.lfHeight = -std::max(1, static_cast<int>(letters * scale));
+    UniqueGdiObject smaller(Sys.CreateFontIndirectA(&font));
+    if (smaller) preview = std::move(smaller);
+  }
+  DrawPreviewsIn(sample);
   Sys.SendMessageA(sample, WM_SETFONT, reinterpret_cast<WPARAM>(preview.Get()), TRUE);
   Chooser.PreviewFont = std::move(preview);
   Sys.InvalidateRect(sample, nullptr, TRUE);

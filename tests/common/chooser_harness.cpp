@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -102,6 +103,66 @@ void ChooserDialog::Click(int id) const { SendMessageA(Control(id), BM_CLICK, 0,
 bool ChooserDialog::SampleFont(LOGFONTA* font) const {
   HFONT handle = reinterpret_cast<HFONT>(SendMessageA(Control(chooser_control::Sample), WM_GETFONT, 0, 0));
   return handle && GetObjectA(handle, sizeof *font, font) == sizeof *font;
+}
+
+namespace {
+BOOL CALLBACK NoteUnpainted(HWND window, LPARAM value) {
+  if (IsWindowVisible(window) && GetUpdateRect(window, nullptr, FALSE)) *reinterpret_cast<bool*>(value) = true;
+  return TRUE;
+}
+}  // namespace
+
+bool Picture::DarkIn(int left, int top, int right, int bottom, int level) const {
+  for (int y = std::max(top, 0); y < std::min(bottom, height); ++y)
+    for (int x = std::max(left, 0); x < std::min(right, width); ++x) {
+      COLORREF p = At(x, y);
+      if (GetRValue(p) + GetGValue(p) + GetBValue(p) < 3 * level) return true;
+    }
+  return false;
+}
+
+Picture Photograph(HWND window) {
+  // The window's thread paints while it runs its message loop.
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  WaitFor(
+      [&] {
+        bool unpainted = GetUpdateRect(window, nullptr, FALSE) != 0;
+        EnumChildWindows(window, NoteUnpainted, reinterpret_cast<LPARAM>(&unpainted));
+        return !unpainted;
+      },
+      5000);
+  Picture picture;
+  RECT client{};
+  GetClientRect(window, &client);
+  picture.width = client.right;
+  picture.height = client.bottom;
+  HDC dc = GetDC(window);
+  HDC memory = CreateCompatibleDC(dc);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = picture.width;
+  info.bmiHeader.biHeight = -picture.height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, picture.width, picture.height, dc, 0, 0, SRCCOPY);
+  GdiFlush();
+  const auto* pixel = static_cast<const uint8_t*>(bits);
+  for (int i = 0; i < picture.width * picture.height; ++i)
+    picture.pixels.push_back(RGB(pixel[4 * i + 2], pixel[4 * i + 1], pixel[4 * i]));
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(window, dc);
+  return picture;
+}
+
+HWND ListBoxOf(HWND combo) {
+  COMBOBOXINFO parts{};
+  parts.cbSize = sizeof parts;
+  return GetComboBoxInfo(combo, &parts) ? parts.hwndList : nullptr;
 }
 
 OwnerWindow::OwnerWindow(int x, int y, int width, int height) {

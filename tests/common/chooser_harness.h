@@ -40,6 +40,20 @@ class ChooserDialog {
   HWND window_;
 };
 
+// What a window shows, pixel by pixel (its client area), once neither it nor a child
+// has anything left to paint.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<COLORREF> pixels;
+  COLORREF At(int x, int y) const { return pixels[size_t(y) * width + x]; }
+  // Whether columns [left, right) of rows [top, bottom) hold a pixel whose red, green and
+  // blue add up to less than 3 * level (128: darker than half grey; 48: near black).
+  bool DarkIn(int left, int top, int right, int bottom, int level = 128) const;
+};
+Picture Photograph(HWND window);
+// The list box of a combo box (the family list's items live in it).
+HWND ListBoxOf(HWND combo);
+
 // A top-level window that counts the WM_FONTCHANGE messages it receives.
 class OwnerWindow {
  public:

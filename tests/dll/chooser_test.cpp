@@ -358,7 +358,8 @@ TEST_F(ChooserDialogTest, OkOnAnInstalledFaceReturnsItAndTheOwnerHearsOfFontChan
     ASSERT_EQ(dialog.Items(id::FamilyList), std::vector<std::string>({"DejaVu Sans"}));
     ASSERT_EQ(dialog.Items(id::StyleList), std::vector<std::string>({"Book", "Bold"}));
     ASSERT_TRUE(dialog.SelectText(id::StyleList, "Bold"));
-    // The preview: the chosen face, as high as the sample's client area less 10 pixels.
+    // The preview: the chosen face, its em at most as high as the sample's client area
+    // less 10 pixels (less when the sample text would be wider than the box).
     LOGFONTA font{};
     ASSERT_TRUE(dialog.SampleFont(&font));
     RECT client;
@@ -366,7 +367,8 @@ TEST_F(ChooserDialogTest, OkOnAnInstalledFaceReturnsItAndTheOwnerHearsOfFontChan
     EXPECT_STREQ(font.lfFaceName, "DejaVu Sans");
     EXPECT_EQ(font.lfWeight, 700);
     EXPECT_EQ(font.lfItalic, 0);
-    EXPECT_EQ(font.lfHeight, client.bottom - client.top - 10);
+    EXPECT_LT(font.lfHeight, 0) << "a negative height: the em, not the cell";
+    EXPECT_LE(-font.lfHeight, client.bottom - client.top - 10);
     EXPECT_EQ(font.lfCharSet, DEFAULT_CHARSET);
     // While the dialog is open the owner's subclass holds font changes back.
     SendMessageA(owner, WM_FONTCHANGE, 0, 0);
@@ -610,4 +612,135 @@ TEST_F(ChooserDialogWithType1ManagerTest, Type1PreviewGoesThroughTheManagerUnreg
   EXPECT_EQ(calls.back(), "ATMAddFontA 0x2100") << "OK installs it registered";
   EXPECT_STREQ(request.FamilyName, "Gxinst Serif");
   EXPECT_EQ(request.FormatCode, 17);
+}
+
+// --- what the dialog draws ---------------------------------------------------------------
+
+namespace {
+const std::string kDejaVuMath = "/usr/share/fonts/truetype/dejavu/DejaVuMathTeXGyre.ttf";
+const std::string kDejaVuCondensed = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf";
+
+// The first and the last row of the picture with a pixel darker than half grey; -1 when none.
+std::pair<int, int> InkRows(const Picture& picture) {
+  int top = -1, bottom = -1;
+  for (int y = 0; y < picture.height; ++y)
+    if (picture.DarkIn(0, y, picture.width, y + 1)) {
+      if (top < 0) top = y;
+      bottom = y;
+    }
+  return {top, bottom};
+}
+
+RECT ItemRect(HWND listBox, int item) {
+  RECT rect{};
+  SendMessageA(listBox, LB_GETITEMRECT, item, reinterpret_cast<LPARAM>(&rect));
+  return rect;
+}
+
+struct TipSearch {
+  HWND owner;
+  HWND tip;
+};
+BOOL CALLBACK FindTip(HWND window, LPARAM value) {
+  auto& search = *reinterpret_cast<TipSearch*>(value);
+  char kind[32] = {0};
+  GetClassNameA(window, kind, sizeof kind);
+  if (GetWindow(window, GW_OWNER) == search.owner && lstrcmpiA(kind, "tooltips_class32") == 0) {
+    search.tip = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Puts the pointer on a list item as a user's hand would, and tells the list.
+void PointAt(HWND listBox, int item) {
+  RECT rect = ItemRect(listBox, item);
+  POINT at{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+  POINT screen = at;
+  ClientToScreen(listBox, &screen);
+  SetCursorPos(screen.x, screen.y);
+  SendMessageA(listBox, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+}
+}  // namespace
+
+TEST_F(ChooserDialogTest, PreviewLettersFillTheSampleWhateverTheCellOfTheFont) {
+  // DejaVu Math TeX Gyre's cell is 4.27 em tall, DejaVu Sans's 1.16 em: sized by the cell,
+  // the first would preview as small letters at the top, sized by the em alone below the box.
+  UseDatabase({Face("DejaVu Math TeX Gyre", 32, 400, 0, kSerif, "Regular", WinePath(kDejaVuMath)),
+               Face("DejaVu Sans", 32, 400, 0, kSans, "Book", WinePath(kDejaVu))});
+  for (const std::string& file : {kDejaVuMath, kDejaVu}) ASSERT_GT(AddFontResourceA(WinePath(file).c_str()), 0);
+  FontRequest request = MarkedRequest();
+  Run(&request, [](const ChooserDialog& dialog) {
+    for (const char* family : {"DejaVu Math TeX Gyre", "DejaVu Sans"}) {
+      SCOPED_TRACE(family);
+      ASSERT_TRUE(dialog.SelectText(id::FamilyList, family));
+      Picture sample = Photograph(dialog.Control(id::Sample));
+      auto [top, bottom] = InkRows(sample);
+      ASSERT_GE(top, 0) << "no letters in the sample";
+      EXPECT_GE(bottom - top, sample.height / 2) << "the letters fill the box: rows " << top << ".." << bottom
+                                                 << " of " << sample.height;
+      EXPECT_NEAR((top + bottom) / 2, sample.height / 2, sample.height / 5) << "and stand in its middle";
+    }
+    dialog.Click(IDCANCEL);
+  });
+}
+
+TEST_F(ChooserDialogTest, InstalledMarkStandsBesideTheFormatIconAndOffTheHighlight) {
+  UseDatabase({Face("Alpha", 32, 400, 0, kSans, "Regular"), Face("DejaVu Sans", 32, 400, 0, kSans, "Book", WinePath(kDejaVu)),
+               Face("DejaVu Sans Condensed", 32, 400, 0, kSans, "Book", WinePath(kDejaVuCondensed))});
+  for (const std::string& file : {kDejaVu, kDejaVuCondensed}) ASSERT_GT(AddFontResourceA(WinePath(file).c_str()), 0);
+  FontRequest request = MarkedRequest();
+  Run(&request, [](const ChooserDialog& dialog) {
+    ASSERT_EQ(dialog.Items(id::FamilyList), std::vector<std::string>({"Alpha", "DejaVu Sans", "DejaVu Sans Condensed"}));
+    ASSERT_TRUE(dialog.SelectText(id::FamilyList, "DejaVu Sans Condensed"));
+    HWND list = ListBoxOf(dialog.Control(id::FamilyList));
+    ASSERT_TRUE(list);
+    Picture items = Photograph(list);
+    RECT alpha = ItemRect(list, 0), installed = ItemRect(list, 1), selected = ItemRect(list, 2);
+    // The icon stands in columns 2..17, the mark's black ink in 18..31, the highlight from 33.
+    constexpr int kIcon = 2, kMark = 18, kMarkEnd = 32, kHighlight = 33, kBlack = 48;
+    EXPECT_FALSE(items.DarkIn(kMark, alpha.top, kMarkEnd, alpha.bottom, kBlack)) << "no mark: Alpha is not installed";
+    EXPECT_TRUE(items.DarkIn(kMark, installed.top, kMarkEnd, installed.bottom, kBlack)) << "the mark beside the icon";
+    EXPECT_TRUE(items.DarkIn(kMark, selected.top, kMarkEnd, selected.bottom, kBlack)) << "the mark, selected too";
+    // The icon of an installed family is the icon alone, as the one of a family that is not.
+    int differing = 0;
+    for (int y = 0; y < alpha.bottom - alpha.top; ++y)
+      for (int x = kIcon; x < kMark; ++x) differing += items.At(x, alpha.top + y) != items.At(x, installed.top + y);
+    EXPECT_EQ(differing, 0) << "the mark is not drawn over the icon";
+    // The selection's colour starts after the mark (the icon itself is blended with it)
+    // and holds no black of it.
+    COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    int underMark = 0, band = 0;
+    for (int y = selected.top; y < selected.bottom; ++y)
+      for (int x = kMark; x < items.width; ++x)
+        if (items.At(x, y) == highlight) (x < kHighlight ? underMark : band)++;
+    EXPECT_EQ(underMark, 0) << "highlight under the mark";
+    EXPECT_GT(band, 0) << "no highlight";
+    EXPECT_FALSE(items.DarkIn(kHighlight, selected.top, items.width, selected.bottom, kBlack)) << "black on the highlight";
+    dialog.Click(IDCANCEL);
+  });
+}
+
+TEST_F(ChooserDialogTest, ANameTooLongForTheListShowsWholeInATip) {
+  UseDatabase({Face("Alpha", 32, 400, 0, kSans, "Regular"),
+               Face("Quillon Extra Condensed Display", 32, 400, 0, kSerif, "Regular")});
+  FontRequest request = MarkedRequest();
+  Run(&request, [](const ChooserDialog& dialog) {
+    HWND list = ListBoxOf(dialog.Control(id::FamilyList));
+    ASSERT_TRUE(list);
+    TipSearch search{dialog.Window(), nullptr};
+    EnumWindows(FindTip, reinterpret_cast<LPARAM>(&search));
+    ASSERT_TRUE(search.tip) << "the dialog has no tooltip";
+    PointAt(list, 1);
+    DWORD start = GetTickCount();
+    while (!IsWindowVisible(search.tip) && GetTickCount() - start < 5000) Sleep(20);
+    ASSERT_TRUE(IsWindowVisible(search.tip)) << "no tip for the cut name";
+    char text[64] = {0};
+    SendMessageA(search.tip, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+    EXPECT_STREQ(text, "Quillon Extra Condensed Display");
+    // Onto a name that fits: the tip goes at once.
+    PointAt(list, 0);
+    EXPECT_FALSE(IsWindowVisible(search.tip));
+    dialog.Click(IDCANCEL);
+  });
 }

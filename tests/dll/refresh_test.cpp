@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -82,7 +83,61 @@ std::string Lower(std::string s) {
   for (char& c : s) c = char(tolower(static_cast<unsigned char>(c)));
   return s;
 }
+
+// A face that the system lists and that no list of installed fonts names is left out by
+// every refresh, which remembers so; once the face is made known as makeKnown does (its
+// file's path given), the next refresh of the same process enters it. Each case runs in a
+// fresh prefix, whose registry and profile were last written long before.
+void ExpectEnteredOnceKnown(const std::string& family, const std::string& source, size_t firstSize,
+                            const std::function<void(const std::string& path)>& makeKnown) {
+  ASSERT_TRUE(CreateDirectoryA("C:\\apps", nullptr));
+  const std::string path = Copy(source, "C:\\apps\\FACE.TTF", firstSize);
+  AddToSystem(WinePath(source));
+  Library lib;
+  ASSERT_EQ(lib.Get<gxGetCapabilitiesFn>("gxGetCapabilities")(nullptr), 2);
+  auto refresh = lib.Get<gxRefreshDataBaseFn>("gxRefreshDataBase");
+  ParsedDatabase db;
+  for (int round = 0; round < 2; ++round) {
+    if (round) {
+      EXPECT_EQ(refresh(), 0);
+    }
+    EXPECT_EQ(FaceNamed(ReadOwnDatabase(&db), family, 32), nullptr) << "left out, round " << round;
+  }
+  makeKnown(path);
+  EXPECT_EQ(refresh(), 0);
+  std::vector<FileFace> faces = ReadOwnDatabase(&db);
+  const FileFace* entered = FaceNamed(faces, family, 32);
+  ASSERT_NE(entered, nullptr);
+  EXPECT_EQ(entered->face.installed, 1);
+  EXPECT_EQ(Lower(entered->face.path), Lower(path));
+}
 }  // namespace
+
+TEST(Refresh, ALeftOutFaceIsEnteredOnceTheMachinesFontsKeyNamesIt) {
+  ExpectEnteredOnceKnown("DejaVu Sans Mono", kDejaVuDir + "DejaVuSansMono.ttf", 0, [](const std::string& path) {
+    Register(HKEY_LOCAL_MACHINE, "DejaVu Sans Mono (TrueType)", path);
+  });
+}
+
+TEST(Refresh, ALeftOutFaceIsEnteredOnceTheUsersFontsKeyNamesIt) {
+  ExpectEnteredOnceKnown("DejaVu Serif", kDejaVuDir + "DejaVuSerif.ttf", 0, [](const std::string& path) {
+    Register(HKEY_CURRENT_USER, "DejaVu Serif (TrueType)", path);
+  });
+}
+
+TEST(Refresh, ALeftOutFaceIsEnteredOnceTheProfileNamesIt) {
+  ExpectEnteredOnceKnown("Liberation Sans", kLiberationDir + "LiberationSans-Regular.ttf", 0,
+                         [](const std::string& path) {
+                           ASSERT_TRUE(WriteProfileStringA("fonts", "Liberation Sans (TrueType)", path.c_str()));
+                         });
+}
+
+// Registered from the start, with a damaged copy: refused, until the copy is repaired.
+TEST(Refresh, ALeftOutFaceIsEnteredOnceItsRefusedFileIsRepaired) {
+  const std::string source = kLiberationDir + "LiberationMono-Regular.ttf";
+  Register(HKEY_LOCAL_MACHINE, "Liberation Mono (TrueType)", "C:\\apps\\FACE.TTF");
+  ExpectEnteredOnceKnown("Liberation Mono", source, 400, [&](const std::string& path) { Copy(source, path); });
+}
 
 TEST(Refresh, FirstInitialisationEntersEveryRegisteredFace) {
   const std::string fonts = FontsFolder();

@@ -169,6 +169,33 @@ BOOL WINAPI HookGetFileAttributesExA(LPCSTR name, GET_FILEEX_INFO_LEVELS level, 
   return Answer(info.call, ok, ok != FALSE);
 }
 
+DWORD WINAPI HookSearchPathA(LPCSTR folders, LPCSTR name, LPCSTR extension, DWORD size, LPSTR out, LPSTR* part) {
+  CallInfo info{Call::SearchPathA};
+  info.path = name;
+  if (Fails(info)) return Failed(DWORD(0));
+  DWORD n = W().Next().SearchPathA(folders, name, extension, size, out, part);
+  return Answer(info.call, n, n != 0);
+}
+
+// The profile's key is the path of the call: the value name asked for.
+DWORD WINAPI HookGetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR fallback, LPSTR out, DWORD size) {
+  CallInfo info{Call::GetProfileStringA};
+  info.path = key;
+  if (Fails(info)) {
+    if (out && size) out[0] = 0;
+    return Failed(DWORD(0));
+  }
+  DWORD n = W().Next().GetProfileStringA(section, key, fallback, out, size);
+  return Answer(info.call, n, n != 0);
+}
+
+int WINAPI HookLoadStringA(HINSTANCE module, UINT id, LPSTR out, int size) {
+  CallInfo info{Call::LoadStringA};
+  if (Fails(info)) return Failed(0);
+  int n = W().Next().LoadStringA(module, id, out, size);
+  return Answer(info.call, n, n > 0);
+}
+
 // The registry calls answer their error instead of setting the last error.
 LONG RegistryAnswer(Call call, LONG code) { return Answer(call, code, code == ERROR_SUCCESS); }
 
@@ -185,6 +212,16 @@ LONG WINAPI HookRegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWOR
   info.path = name;
   if (Fails(info)) return LONG(W().FaultError());
   return RegistryAnswer(info.call, W().Next().RegQueryValueExA(key, name, reserved, type, data, size));
+}
+
+LONG WINAPI HookRegQueryInfoKeyA(HKEY key, LPSTR className, LPDWORD classSize, LPDWORD reserved, LPDWORD subkeys,
+                                 LPDWORD longestSubkey, LPDWORD longestClass, LPDWORD values, LPDWORD longestValueName,
+                                 LPDWORD longestValue, LPDWORD securityDescriptor, PFILETIME written) {
+  CallInfo info{Call::RegQueryInfoKeyA};
+  if (Fails(info)) return LONG(W().FaultError());
+  return RegistryAnswer(info.call, W().Next().RegQueryInfoKeyA(key, className, classSize, reserved, subkeys,
+                                                               longestSubkey, longestClass, values, longestValueName,
+                                                               longestValue, securityDescriptor, written));
 }
 
 LONG WINAPI HookRegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size) {
@@ -243,8 +280,9 @@ HDC WINAPI HookCreateCompatibleDC(HDC of) {
 #define DA3ZOR_WATCHED_CALLS(X)                                                                      \
   X(CreateFileA) X(ReadFile) X(WriteFile) X(FlushFileBuffers) X(CloseHandle) X(FindFirstFileA)        \
   X(FindNextFileA) X(CopyFileA) X(MoveFileExA) X(DeleteFileA) X(CreateDirectoryA) X(GetFileAttributesA) \
-  X(GetFileAttributesExA)                                                                             \
-  X(RegOpenKeyExA) X(RegQueryValueExA) X(RegSetValueExA) X(RegDeleteValueA) X(LoadLibraryA)           \
+  X(GetFileAttributesExA) X(SearchPathA) X(GetProfileStringA) X(LoadStringA)                          \
+  X(RegOpenKeyExA) X(RegQueryValueExA) X(RegQueryInfoKeyA) X(RegSetValueExA) X(RegDeleteValueA)      \
+  X(LoadLibraryA)                                                                                     \
   X(GetProcAddress) X(AddFontResourceA) X(RemoveFontResourceA) X(CreateCompatibleDC)
 }  // namespace
 

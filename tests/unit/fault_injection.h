@@ -26,7 +26,8 @@ namespace fault {
 enum class Call : int {
   CreateFileA, ReadFile, WriteFile, FlushFileBuffers, CloseHandle, FindFirstFileA, FindNextFileA,
   CopyFileA, MoveFileExA, DeleteFileA, CreateDirectoryA, GetFileAttributesA, GetFileAttributesExA,
-  RegOpenKeyExA, RegQueryValueExA, RegSetValueExA, RegDeleteValueA,
+  SearchPathA, GetProfileStringA, LoadStringA,
+  RegOpenKeyExA, RegQueryValueExA, RegQueryInfoKeyA, RegSetValueExA, RegDeleteValueA,
   LoadLibraryA, GetProcAddress, AddFontResourceA, RemoveFontResourceA, CreateCompatibleDC,
   kCount
 };

@@ -6,194 +6,20 @@
 
 #include <windows.h>
 
-#include <cstring>
-#include <functional>
 #include <new>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "api/library_state.h"
-#include "base/fault.h"
 #include "catalogue/installed_state.h"
-#include "common/test_database.h"
-#include "common/wine_paths.h"
-#include "db/font_database.h"
-#include "sys/files.h"
-#include "sys/syscalls.h"
-#include "sys/system_fonts.h"
-#include "sys/type1_bridge.h"
-#include "unit/held_database.h"
+#include "unit/scripted_refresh.h"
+
+using namespace scripted_refresh;
 
 namespace {
-const char* kFontsKey = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
-const std::string kDejaVu = WinePath("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-const std::string kDejaVuBold = WinePath("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
-const std::string kDejaVuSerif = WinePath("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
-const std::string kLiberation = WinePath("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
-const std::string kNimbusItalic = WinePath("/usr/share/fonts/opentype/urw-base35/NimbusSans-Italic.otf");
-
-// --- the scripted enumeration ------------------------------------------------------
-struct ListedFace {
-  std::string family, full, style;
-  LONG weight = 400;
-  BYTE italic = 0;
-  DWORD type = TRUETYPE_FONTTYPE;
-  DWORD ntmFlags = 0x40;
-  BYTE charset = ANSI_CHARSET;
-};
-std::vector<ListedFace> gListed;
-std::vector<std::string> gInnerAsked;  // "family/charset" of each inner enumeration
-int gOuterCalls, gDCsTaken, gDCsReleased;
-HDC const kFakeDC = reinterpret_cast<HDC>(0x0DC0);
-
-void Visit(const ListedFace& f, FONTENUMPROCA proc, LPARAM value) {
-  ENUMLOGFONTEXA e = {};
-  std::strncpy(e.elfLogFont.lfFaceName, f.family.c_str(), LF_FACESIZE - 1);
-  e.elfLogFont.lfWeight = f.weight;
-  e.elfLogFont.lfItalic = f.italic;
-  e.elfLogFont.lfCharSet = f.charset;
-  std::strncpy(reinterpret_cast<char*>(e.elfFullName), f.full.c_str(), LF_FULLFACESIZE - 1);
-  std::strncpy(reinterpret_cast<char*>(e.elfStyle), f.style.c_str(), LF_FACESIZE - 1);
-  NEWTEXTMETRICEXA m = {};
-  m.ntmTm.ntmFlags = f.ntmFlags;
-  proc(&e.elfLogFont, reinterpret_cast<const TEXTMETRICA*>(&m.ntmTm), f.type, value);
-}
-
-int WINAPI EnumerateScripted(HDC dc, LPLOGFONTA font, FONTENUMPROCA proc, LPARAM value, DWORD) {
-  EXPECT_EQ(dc, kFakeDC);
-  if (!font) {  // the families, once per character set
-    ++gOuterCalls;
-    std::vector<std::string> seen;
-    for (const ListedFace& f : gListed) {
-      std::string id = f.family + "/" + std::to_string(f.charset);
-      bool known = false;
-      for (const std::string& s : seen) known = known || s == id;
-      if (known) continue;
-      seen.push_back(id);
-      Visit(f, proc, value);
-    }
-    return 1;
-  }
-  gInnerAsked.push_back(std::string(font->lfFaceName) + "/" + std::to_string(font->lfCharSet));
-  for (const ListedFace& f : gListed)
-    if (f.family == font->lfFaceName && f.charset == font->lfCharSet) Visit(f, proc, value);
-  return 1;
-}
-HDC WINAPI TakeDC(HWND window) {
-  EXPECT_EQ(window, nullptr);
-  ++gDCsTaken;
-  return kFakeDC;
-}
-int WINAPI ReleaseFakeDC(HWND, HDC dc) {
-  EXPECT_EQ(dc, kFakeDC);
-  ++gDCsReleased;
-  return 1;
-}
-
-// Opens of each file, as the readers ask for them.
-std::map<std::string, int> gOpens;
-HANDLE WINAPI CountingCreateFile(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa, DWORD how,
-                                 DWORD attributes, HANDLE tmpl) {
-  std::string key = path;
-  for (char& c : key) c = char(tolower(static_cast<unsigned char>(c)));
-  ++gOpens[key];
-  return CreateFileA(path, access, share, sa, how, attributes, tmpl);
-}
-int OpensOf(std::string path) {
-  for (char& c : path) c = char(tolower(static_cast<unsigned char>(c)));
-  return gOpens[path];
-}
-
 // The profile as Windows answers it, except for one key whose reading faults.
 DWORD WINAPI ProfileThrowingOnce(LPCSTR section, LPCSTR key, LPCSTR fallback, LPSTR out, DWORD size) {
   if (std::string(key) == "Gx Throws (TrueType)") throw std::bad_alloc();
   return GetProfileStringA(section, key, fallback, out, size);
-}
-
-class Refreshing : public ::testing::Test {
- protected:
-  Refreshing()
-      : enumerate_(Sys.EnumFontFamiliesExA, &EnumerateScripted),
-        getDC_(Sys.GetDC, &TakeDC),
-        releaseDC_(Sys.ReleaseDC, &ReleaseFakeDC),
-        open_(Sys.CreateFileA, &CountingCreateFile) {
-    ResetLibraryState();
-    gListed.clear();
-    gInnerAsked.clear();
-    gOpens.clear();
-    gOuterCalls = gDCsTaken = gDCsReleased = 0;
-    char windows[MAX_PATH];
-    GetWindowsDirectoryA(windows, sizeof windows);
-    fonts_ = std::string(windows) + "\\Fonts\\";
-    CreateDirectoryA(fonts_.c_str(), nullptr);
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kFontsKey);
-    folder_ = MakeTempFolder("refresh");
-    Hold({});
-  }
-
-  // Holds a database of the faces (changed by edit first), loaded from a file that is then
-  // deleted, so that a write-back shows as the file appearing again.
-  void Hold(const std::vector<TestFace>& faces, const std::function<void(DatabaseImage&)>& edit = nullptr) {
-    DatabaseImage image = MakeTestImage(faces, SystemCodec());
-    if (edit) edit(image);
-    databasePath_ = HoldImage(image);
-    DeleteFileA(databasePath_.c_str());
-    SetFontPlaces(fonts_, kFontsKey);
-    SetType1ManagerVersion(type1Version_);
-  }
-  void UseType1Manager(bool present) {
-    type1Version_ = present ? 0x300 : 0;
-    SetType1ManagerVersion(type1Version_);
-  }
-  const RecordArray& Records() { return HeldImage().records; }
-  bool DatabaseWritten() const { return FileExists(databasePath_.c_str()); }
-
-  // A copy of a font file under name in the Fonts folder (or in folder when given).
-  std::string Place(const std::string& source, const std::string& name, const std::string& folder = "") {
-    std::string bytes;
-    EXPECT_TRUE(ReadBytes(source, &bytes)) << source;
-    std::string path = (folder.empty() ? fonts_ : folder + "\\") + name;
-    EXPECT_TRUE(WriteBytes(path, bytes.data(), bytes.size())) << path;
-    return path;
-  }
-  void Register(const std::string& name, const std::string& data, DWORD type = REG_SZ, DWORD size = 0) {
-    HKEY key;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kFontsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExA(key, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.data()),
-                   size ? size : DWORD(data.size() + 1));
-    RegCloseKey(key);
-  }
-  const FontRecord* Stored(const char* family, uint8_t code) {
-    for (const FontRecord& r : Records())
-      if (r.FamilyKey == FamilyKey(family) && r.FormatCode == code) return &r;
-    return nullptr;
-  }
-  std::string PathOf(const FontRecord& r) {
-    char path[260] = {0};
-    RecordPaths(r.RecordIndex, path, nullptr, nullptr);
-    return path;
-  }
-
-  std::string fonts_, folder_, databasePath_;
-  uint32_t type1Version_ = 0;
-  SyscallOverride<decltype(Sys.EnumFontFamiliesExA)> enumerate_;
-  SyscallOverride<decltype(Sys.GetDC)> getDC_;
-  SyscallOverride<decltype(Sys.ReleaseDC)> releaseDC_;
-  SyscallOverride<decltype(Sys.CreateFileA)> open_;
-};
-
-ListedFace Listed(const char* family, DWORD type, DWORD ntmFlags, LONG weight = 400, BYTE italic = 0) {
-  ListedFace f;
-  f.family = family;
-  f.full = family;
-  f.style = "Regular";
-  f.type = type;
-  f.ntmFlags = ntmFlags;
-  f.weight = weight;
-  f.italic = italic;
-  return f;
 }
 }  // namespace
 
@@ -203,7 +29,7 @@ TEST_F(Refreshing, ClassifiesByFlagsAndFontTypeInTableOrder) {
       {"GxBoth", 32}, {"GxRaster", 32}, {"GxMM", 18},   {"GxGone", 32},  {"GxPSas18", 18},
       {"GxBold", 32, 700}, {"GxItalic", 32, 400, 1},
   };
-  ListedFace secondCharset = Listed("GxTT", 4, 0x40);
+  ScriptedFace secondCharset = Listed("GxTT", 4, 0x40);
   secondCharset.charset = EASTEUROPE_CHARSET;
   gListed = {Listed("GxTT", 4, 0x40),       secondCharset,
              Listed("GxPS", 2, 0x20020),    Listed("GxOTT", 4, 0x40040),
@@ -212,8 +38,8 @@ TEST_F(Refreshing, ClassifiesByFlagsAndFontTypeInTableOrder) {
              Listed("GxMM", 2, 0x80000),    Listed("GxPSas18", 2, 0x20000),
              Listed("GxBold", 4, 0x40, 400), Listed("GxItalic", 4, 0x40, 400, 255)};
   // Listed by record: with the manager, without it.
-  const char* withManager = "110111010101";
-  const char* withoutManager = "110001000101";
+  const char* withManager = "111111010101";
+  const char* withoutManager = "111001000101";
   struct Case {
     int32_t mode;
     bool manager;
@@ -264,18 +90,18 @@ TEST_F(Refreshing, EntersTrueTypeAndOpenTypeFacesFromTheirRegisteredFiles) {
   ASSERT_TRUE(WriteBytes(fonts_ + "marlett.ttf", marlett.data(), marlett.size()));
   Register("MarLett Regular (TrueType)", "marlett.ttf");
 
-  ListedFace dejavu = Listed("DejaVu Sans", 4, 0x40);
+  ScriptedFace dejavu = Listed("DejaVu Sans", 4, 0x40);
   dejavu.style = "Book";
-  ListedFace serifFace = Listed("DejaVu Serif", 4, 0x40);
+  ScriptedFace serifFace = Listed("DejaVu Serif", 4, 0x40);
   serifFace.full = "DejaVu Serif Condensed";  // no full-name entry: found by family and style
   serifFace.style = "Book";
-  ListedFace nimbusFace = Listed("Nimbus Sans", 2, 0x20001, 400, 255);
+  ScriptedFace nimbusFace = Listed("Nimbus Sans", 2, 0x20001, 400, 255);
   nimbusFace.full = "NimbusSans-Italic";
   nimbusFace.style = "Italic";
-  ListedFace boldFace = Listed("DejaVu Sans", 4, 0x40040, 700);
+  ScriptedFace boldFace = Listed("DejaVu Sans", 4, 0x40040, 700);
   boldFace.full = "DejaVu Sans Bold";
   boldFace.style = "Bold";
-  ListedFace marlettFace = Listed("MarLett", 4, 0x40);
+  ScriptedFace marlettFace = Listed("MarLett", 4, 0x40);
   gListed = {dejavu, Listed("Liberation Sans", 4, 0x40), serifFace, nimbusFace, boldFace, marlettFace};
   RefreshInstalledState(database_mode::Own);
   EXPECT_EQ(RefreshChangeCount(), 5u);
@@ -313,8 +139,8 @@ TEST_F(Refreshing, EntersTrueTypeAndOpenTypeFacesFromTheirRegisteredFiles) {
     EXPECT_EQ(Records()[i].SystemListed, 0) << "never read from the file";
   }
 
-  // The next refresh recognises them all by name, except the face Windows flags
-  // NTM_TT_OPENTYPE alone: looked up as TrueType, found again by its file, Installed only.
+  // The next refresh recognises them all by name, the face Windows flags NTM_TT_OPENTYPE
+  // alone too (stored as 65, found by the OpenType mask after the TrueType one).
   FILETIME written = LastWriteTime(databasePath_);
   RefreshInstalledState(database_mode::Own);
   EXPECT_EQ(RefreshChangeCount(), 0u);
@@ -324,7 +150,7 @@ TEST_F(Refreshing, EntersTrueTypeAndOpenTypeFacesFromTheirRegisteredFiles) {
     const FontRecord* r = Stored(e.family, e.code);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->Installed, 1) << e.path;
-    EXPECT_EQ(r->SystemListed, e.code == 65 ? 0 : 1) << e.path;
+    EXPECT_EQ(r->SystemListed, 1) << e.path;
   }
 }
 
@@ -482,7 +308,7 @@ TEST_F(RefreshingWithType1Manager, WithoutTheManagerNoType1FaceIsAskedFor) {
 
 TEST_F(Refreshing, EveryRefreshClearsWhatTheSystemNoLongerLists) {
   Hold({{"GxA", 32}, {"GxB", 32}, {"GxC", 66}, {"GxD", 32, 700}});
-  const std::vector<std::vector<ListedFace>> rounds = {
+  const std::vector<std::vector<ScriptedFace>> rounds = {
       {Listed("GxA", 4, 0x40), Listed("GxB", 4, 0x40)},
       {Listed("GxB", 4, 0x40), Listed("GxC", 2, 0x20020)},
       {},

@@ -41,7 +41,9 @@ const DatabaseImage& HeldImage();
 uint32_t RecordsVersion();
 
 // --- write-back -----------------------------------------------------------------
-int32_t WriteDatabase();       // 0, -1, -10 or -11
+// 0, -1, -10 or -11. Runs under the file's lock (db/database_lock.h), within the caller's
+// hold when it has one; a damaged file's bytes are kept beside it first.
+int32_t WriteDatabase();
 // Writes the database back when records were entered since the last write-back: its
 // result, or 0 when nothing was to be written.
 int32_t WriteDatabaseIfModified();

@@ -4,7 +4,6 @@
 // write-back runs under the database's lock, so no two processes swap files at once.
 #include "db/write_back.h"
 
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>

@@ -17,32 +17,14 @@ namespace {
 constexpr uint32_t kCursorCheckInterval = 100;  // milliseconds between gxGetFont's checks
 constexpr size_t kMaxFamilyName = sizeof FontRequest::FamilyName - 1;
 
-void RefreshCatalogue() { RefreshInstalledState(State.DatabaseMode); }
-
-// The database check, then first (the caller's arguments taken in) and, when first
-// succeeded and refresh is set, the refresh. A refresh may write the database back, so
-// the check and the refresh run under the database's lock; the walk that follows does not.
-template <typename First>
-int32_t CheckThenRefresh(bool refresh, First&& first) {
-  auto work = [&]() -> int32_t {
-    int32_t code = first();
-    if (code == result::Ok && refresh) RefreshCatalogue();
-    return code;
-  };
-  if (refresh) return UnderDatabaseLock(work);
-  int32_t code = CheckDatabase();
-  return code != result::Ok ? code : work();
-}
-
 // gxGetFont is called once per face while a caller walks the catalogue: it checks the
-// database file on the first step and then at most every 100 ms. The first step with a
-// description refreshes the catalogue after its check.
-int32_t ThrottledDatabaseCheck(int32_t direction, bool refresh) {
+// database file on the first step and then at most every 100 ms.
+int32_t ThrottledDatabaseCheck(int32_t direction) {
   uint32_t now = Sys.GetTickCount();
   if (direction != cursor_direction::First && !(State.LastDatabaseCheck + kCursorCheckInterval < now))
     return result::Ok;
   State.LastDatabaseCheck = now;
-  return CheckThenRefresh(refresh, [] { return result::Ok; });
+  return CheckDatabase();
 }
 
 // A request for one face named by the caller's arguments.
@@ -63,24 +45,19 @@ bool NameFits(const char* familyName) { return std::strlen(familyName) <= kMaxFa
 
 GX_EXPORT gxEnumFontFamilies(const char* familyName, int32_t level, uint32_t formatMask, EnumCallback callback,
                              uint32_t value) {
-  return RunExport(DatabaseCheck::Skip, [&]() -> int32_t {
+  return RunExport(DatabaseCheck::Run, [&]() -> int32_t {
     CallerText name;
+    if (!name.Take(familyName) || !CallableOrNone(reinterpret_cast<const void*>(callback))) return result::Fault;
     // One family is looked at live; the list of every family comes after a refresh.
-    int32_t code = CheckThenRefresh(familyName == nullptr, [&] {
-      bool usable = name.Take(familyName) && CallableOrNone(reinterpret_cast<const void*>(callback));
-      return usable ? result::Ok : result::Fault;
-    });
-    if (code != result::Ok) return code;
+    if (!name.get()) RefreshCatalogue();
     return EnumerateFamilies(name.get(), level, formatMask, callback, value);
   });
 }
 
 GX_EXPORT gxEnumFonts(int32_t level, uint32_t formatMask, EnumCallback callback, uint32_t value) {
-  return RunExport(DatabaseCheck::Skip, [&]() -> int32_t {
-    int32_t code = CheckThenRefresh(true, [&] {
-      return CallableOrNone(reinterpret_cast<const void*>(callback)) ? result::Ok : result::Fault;
-    });
-    if (code != result::Ok) return code;
+  return RunExport(DatabaseCheck::Run, [&]() -> int32_t {
+    if (!CallableOrNone(reinterpret_cast<const void*>(callback))) return result::Fault;
+    RefreshCatalogue();
     return EnumerateFaces(level, formatMask, callback, value);
   });
 }
@@ -90,12 +67,15 @@ GX_EXPORT gxGetFont(int32_t direction, int32_t level, FontDescription* descripti
   frame.checkDatabase = false;  // throttled below
   frame.faultResult = 0;
   return RunExport(frame, [&]() -> int32_t {
-    int32_t code = ThrottledDatabaseCheck(direction, description && direction == cursor_direction::First);
+    int32_t code = ThrottledDatabaseCheck(direction);
     if (code != result::Ok) return code;
     // The cursor is read from the caller's description and the face found written back.
     CallerBuffer<FontDescription> cursor;
     if (!cursor.Take(description, DescriptionBytes(level))) return 0;
-    return WorkOnCopies(0, [&] { return StepCursor(direction, level, cursor.get()); }, cursor);
+    return WorkOnCopies(0, [&] {
+      if (cursor.get() && direction == cursor_direction::First) RefreshCatalogue();
+      return StepCursor(direction, level, cursor.get());
+    }, cursor);
   });
 }
 

@@ -8,10 +8,9 @@ GX_EXPORT gxRefreshDataBase() {
   // do there, not even a check of its file.
   return RunExport(DatabaseCheck::Skip, [&]() -> int32_t {
     if (State.DatabaseMode == database_mode::Shared) return result::Ok;
-    // A refresh that entered faces writes the database back.
-    return UnderDatabaseLock([] {
-      RefreshInstalledState(State.DatabaseMode);
-      return result::Ok;
-    });
+    int32_t code = CheckDatabase();
+    if (code != result::Ok) return code;
+    RefreshCatalogue();
+    return result::Ok;
   });
 }

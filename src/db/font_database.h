@@ -42,7 +42,8 @@ uint32_t RecordsVersion();
 
 // --- write-back -----------------------------------------------------------------
 // 0, -1, -10 or -11. Runs under the file's lock (db/database_lock.h), within the caller's
-// hold when it has one; a damaged file's bytes are kept beside it first.
+// hold when it has one; writes only over the file the records were loaded from (-11 when
+// another process replaced it since); a damaged file's bytes are kept beside it first.
 int32_t WriteDatabase();
 // Writes the database back when records were entered since the last write-back: its
 // result, or 0 when nothing was to be written.

@@ -202,11 +202,22 @@ bool RestoreMissingDatabase(const char* databasePath) {
   });
 }
 
+namespace {
+// The records are written only over the file they came from (or where none stands): another
+// process may have replaced it since they were loaded, when the changes were made without
+// the lock (a refresh takes it for its write-back alone) or by a writer that knows no lock.
+bool FileIsTheOneLoaded(const std::string& database) {
+  WIN32_FILE_ATTRIBUTE_DATA now;
+  if (!FileAttributeData(database.c_str(), &now)) return true;
+  return Database.present && Sys.CompareFileTime(&now.ftLastWriteTime, &Database.LoadTimeStamp) == 0;
+}
+}  // namespace
+
 int32_t WriteDatabase() {
   // Without a path there is no file to create (and no side files beside the current folder).
   if (Database.DatabasePath.empty()) return result::WriteFailed;
   DatabaseLock lock;
-  if (!lock.Held()) return result::WriteFailed;
+  if (!lock.Held() || !FileIsTheOneLoaded(Database.DatabasePath)) return result::WriteFailed;
   // Compaction, sorting and renumbering of the image where it lies; the file is written
   // straight from it.
   FileParts parts;

@@ -541,3 +541,26 @@ TEST_F(WriteBack, AfterAnyChangesTheFileIsWhatTheSeparateStepsMake) {
     }
   }
 }
+
+// A write-back writes only over the file its records were loaded from: a file that another
+// process (or a writer that knows no lock) put there since stays, and the changes stay in
+// memory for a later write-back.
+TEST_F(WriteBack, NeverWritesOverAFileItDidNotLoad) {
+  StartWith({{"Gara", 32}});
+  Append({"Abel", 32});
+  DatabaseImage theirs;
+  AppendTestFace(&theirs, Named({"Zeta", 32}, folder), Cp1252Codec());
+  std::vector<uint8_t> bytes = SerialiseImage(theirs, 7);
+  ASSERT_TRUE(WriteBytes(path, bytes.data(), bytes.size()));
+  SetLastWriteTime(path, ShiftedTime(oldTime, 60));
+  EXPECT_EQ(WriteDatabase(), -11);
+  EXPECT_EQ(FileText(path), std::string(bytes.begin(), bytes.end()));
+  EXPECT_TRUE(DatabaseModified());
+  EXPECT_FALSE(Exists(temporary));
+  // Where no file stands, nothing is written over: the write-back makes one.
+  ASSERT_TRUE(DeleteFileA(path.c_str()));
+  EXPECT_EQ(WriteDatabase(), 0);
+  ReloadFromDisk();
+  ASSERT_EQ(CheckDatabase(), 0);
+  EXPECT_EQ(FamiliesIn(HeldImage()), (std::vector<std::string>{"Abel", "Gara"}));
+}

@@ -49,7 +49,7 @@ GX_EXPORT gxEnumFontFamilies(const char* familyName, int32_t level, uint32_t for
     CallerText name;
     if (!name.Take(familyName) || !CallableOrNone(reinterpret_cast<const void*>(callback))) return result::Fault;
     // One family is looked at live; the list of every family comes after a refresh.
-    if (!name.get()) RefreshCatalogue();
+    if (!name.get()) RefreshCatalogue(State.DatabaseMode);
     return EnumerateFamilies(name.get(), level, formatMask, callback, value);
   });
 }
@@ -57,7 +57,7 @@ GX_EXPORT gxEnumFontFamilies(const char* familyName, int32_t level, uint32_t for
 GX_EXPORT gxEnumFonts(int32_t level, uint32_t formatMask, EnumCallback callback, uint32_t value) {
   return RunExport(DatabaseCheck::Run, [&]() -> int32_t {
     if (!CallableOrNone(reinterpret_cast<const void*>(callback))) return result::Fault;
-    RefreshCatalogue();
+    RefreshCatalogue(State.DatabaseMode);
     return EnumerateFaces(level, formatMask, callback, value);
   });
 }
@@ -73,7 +73,7 @@ GX_EXPORT gxGetFont(int32_t direction, int32_t level, FontDescription* descripti
     CallerBuffer<FontDescription> cursor;
     if (!cursor.Take(description, DescriptionBytes(level))) return 0;
     return WorkOnCopies(0, [&] {
-      if (cursor.get() && direction == cursor_direction::First) RefreshCatalogue();
+      if (cursor.get() && direction == cursor_direction::First) RefreshCatalogue(State.DatabaseMode);
       return StepCursor(direction, level, cursor.get());
     }, cursor);
   });

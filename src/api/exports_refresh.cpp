@@ -1,7 +1,6 @@
 // The refresh of the catalogue's installed state on request.
 #include "api/frame.h"
 #include "api/library_state.h"
-#include "catalogue/installed_state.h"
 
 GX_EXPORT gxRefreshDataBase() {
   // The shared database's installed flags belong to the main application: nothing to
@@ -10,7 +9,7 @@ GX_EXPORT gxRefreshDataBase() {
     if (State.DatabaseMode == database_mode::Shared) return result::Ok;
     int32_t code = CheckDatabase();
     if (code != result::Ok) return code;
-    RefreshCatalogue();
+    RefreshCatalogue(State.DatabaseMode);
     return result::Ok;
   });
 }

@@ -3,9 +3,7 @@
 #include <cstdint>
 
 #include "api/initialise.h"
-#include "api/library_state.h"
 #include "base/fault.h"
-#include "catalogue/installed_state.h"
 #include "da3zor.h"
 #include "db/database_lock.h"
 #include "db/font_database.h"
@@ -36,20 +34,6 @@ int32_t UnderDatabaseLock(Work&& work) {
   int32_t code = CheckDatabase();
   if (code != result::Ok) return code;
   return work();
-}
-
-// The installed-state refresh that an export runs after its check. Most refreshes enter
-// nothing, so it runs without the database's lock; one that entered faces writes back under
-// the lock, and only over the file it worked on. When another process had replaced that
-// file, the refresh runs again under the lock from the database check on, so that what it
-// enters reaches the current file. Like any refresh it reports nothing.
-inline void RefreshCatalogue() {
-  RefreshInstalledState(State.DatabaseMode);
-  if (RefreshChangeCount() == 0 || !DatabaseModified()) return;
-  UnderDatabaseLock([] {
-    RefreshInstalledState(State.DatabaseMode);
-    return result::Ok;
-  });
 }
 
 template <typename Body>

@@ -52,23 +52,22 @@ void SetUpSharedDatabase() {
 
 void SetUpOwnDatabase(const std::string& windows) {
   SetDatabasePath((windows + kOwnDatabaseName).c_str());
-  // Making the file, its first load and the first refresh (which may write it back) run
-  // under the database's lock. A process that keeps the lock past the bounded wait is using
-  // this database: the mode is the library's own, and the checks of the exports load it.
-  DatabaseLock lock;
-  if (!lock.Held()) {
-    State.DatabaseMode = database_mode::Own;
-    return;
-  }
   if (CreateEmptyDatabase() != result::Ok || CheckDatabase() != result::Ok) {
     State.DatabaseMode = database_mode::None;
     ClearDatabasePath();
     return;
   }
-  RefreshInstalledState(database_mode::Own);
+  RefreshCatalogue(database_mode::Own);
   State.DatabaseMode = database_mode::Own;
 }
 }  // namespace
+
+void RefreshCatalogue(int32_t databaseMode) {
+  RefreshInstalledState(databaseMode);
+  if (RefreshChangeCount() == 0 || !DatabaseModified()) return;
+  DatabaseLock lock;
+  if (lock.Held() && CheckDatabase() == result::Ok) RefreshInstalledState(databaseMode);
+}
 
 int ReadSystemSetting(const char* name, char* out) {
   char keyName[kMaxPath];

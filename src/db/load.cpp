@@ -10,6 +10,7 @@
 #include "db/font_database.h"
 #include "db/write_back.h"
 #include "sys/files.h"
+#include "sys/session_lock.h"
 
 FontDatabase Database;
 
@@ -148,18 +149,23 @@ int32_t CheckDatabase() {
 
 int32_t CreateEmptyDatabase() {
   return Guarded<int32_t>(result::Fault, []() -> int32_t {
-    const char* path = Database.DatabasePath.c_str();
+    const std::string& path = Database.DatabasePath;
     // A database that a crashed write-back left only as its backup is brought back,
     // never replaced by an empty one.
-    RestoreMissingDatabase(path);
-    UniqueFile file(Sys.CreateFileA(path, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return result::Ok;  // the check that follows reports what it finds
-    std::vector<uint8_t> bytes = EmptyDatabaseBytes();
-    DWORD written = 0;
-    Sys.WriteFile(file.Get(), bytes.data(), kHeaderSize, &written, nullptr);
-    Sys.WriteFile(file.Get(), bytes.data() + kHeaderSize, static_cast<DWORD>(bytes.size() - kHeaderSize),
-                  &written, nullptr);
+    if (path.empty() || RestoreMissingDatabase(path.c_str())) return result::Ok;
+    // Made whole beside its place and moved there only while no file stands there, so that
+    // another process starting at the same moment never meets a part of it. Whatever fails,
+    // the check that follows reports what it finds.
+    const std::string made = TemporaryPath(path, CurrentProcessId());
+    bool whole;
+    {
+      UniqueFile file(Sys.CreateFileA(made.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                      nullptr));
+      if (!file) return result::Ok;
+      std::vector<uint8_t> bytes = EmptyDatabaseBytes();
+      whole = WriteAll(file.Get(), bytes.data(), static_cast<uint32_t>(bytes.size())) && file.Close();
+    }
+    if (!whole || !Sys.MoveFileExA(made.c_str(), path.c_str(), 0)) Sys.DeleteFileA(made.c_str());
     return result::Ok;
   });
 }

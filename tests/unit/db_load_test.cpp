@@ -280,3 +280,34 @@ TEST_F(DatabaseFile, AFileReplacedWhileItIsReadIsReadAsItWasOpened) {
   EXPECT_EQ(CheckDatabase(), 0);  // the replaced file has another time: loaded anew
   EXPECT_EQ(HeldFamilies(), std::vector<std::string>{"Zeta"});
 }
+
+namespace {
+// Another process makes the database in the moment between this one's making and moving.
+std::string gMadeMeanwhile;
+BOOL WINAPI MoveAfterAnotherMadeIt(LPCSTR from, LPCSTR to, DWORD flags) {
+  if (!gMadeMeanwhile.empty()) {
+    std::vector<uint8_t> theirs = DatabaseBytes({"Zeta"});
+    WriteBytes(gMadeMeanwhile, theirs.data(), theirs.size());
+    gMadeMeanwhile.clear();
+  }
+  return RealSystemCalls().MoveFileExA(from, to, flags);
+}
+}  // namespace
+
+// The empty database is made whole beside its place and moved there only while none stands
+// there: a process that starts at the same moment meets no part of it, and one that made
+// its own first keeps it.
+TEST_F(DatabaseFile, TheEmptyDatabaseAppearsWholeAndNeverOverAnother) {
+  const std::string made = TemporaryPath(path, GetCurrentProcessId());
+  ASSERT_EQ(CreateEmptyDatabase(), 0);
+  EXPECT_EQ(GetFileAttributesA(made.c_str()), INVALID_FILE_ATTRIBUTES);
+  ASSERT_TRUE(DeleteFileA(path.c_str()));
+  gMadeMeanwhile = path;
+  {
+    SyscallOverride<decltype(Sys.MoveFileExA)> move(Sys.MoveFileExA, MoveAfterAnotherMadeIt);
+    EXPECT_EQ(CreateEmptyDatabase(), 0);
+  }
+  EXPECT_EQ(GetFileAttributesA(made.c_str()), INVALID_FILE_ATTRIBUTES);
+  ASSERT_EQ(CheckDatabase(), 0);
+  EXPECT_EQ(HeldFamilies(), std::vector<std::string>{"Zeta"});
+}

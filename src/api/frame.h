@@ -15,8 +15,9 @@
 struct ExportFrame {
   bool guard = true;
   bool checkDatabase = true;
-  // The export may write the database back: the check and the work run under the
-  // database's lock.
+  // The export writes back changes that nothing could make again (adding and deleting
+  // faces): the check and the work run under the database's lock. (A refresh takes the
+  // lock for its write-back alone: RefreshCatalogue.)
   bool writesDatabase = false;
   int32_t faultResult = result::Fault;
 };
@@ -59,8 +60,8 @@ int32_t RunExport(DatabaseCheck check, Body&& body) {
   return RunExport(frame, std::forward<Body>(body));
 }
 
-// An export that may write the database back: guarded, a fault answers -1, its check and
-// its work under the database's lock.
+// An export that adds or deletes faces: guarded, a fault answers -1, its check and its work
+// under the database's lock.
 template <typename Body>
 int32_t RunWritingExport(Body&& body) {
   ExportFrame frame;

@@ -1,10 +1,12 @@
 // Writers of one database file take turns across every process that uses it. The lock is a
 // mutex of the session named after the file's full path, so every process that opens the
-// same file meets the same lock. An export that may write the database back holds it from
-// its database check to the end of its write-back, so that it changes the current file and
-// not a copy another process has replaced since; restoring a database from its backup and
-// removing what interrupted write-backs left happen under it as well. Reading needs no lock:
-// a write-back replaces the file as a whole.
+// same file meets the same lock. The exports whose changes nothing could make again (adding
+// and deleting faces) hold it from their database check to the end of their write-back, so
+// that they change the current file and not a copy another process has replaced since. Every
+// write-back holds it and writes only over the file its records came from (a refresh that
+// met another process's file runs again under the lock). Restoring a database from its
+// backup and removing what interrupted write-backs left happen under it as well. Reading
+// needs no lock: a write-back replaces the file as a whole.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/listed_count.h"
 #include "da3zor.h"
 
 namespace {
@@ -72,21 +73,7 @@ int RunListener(const char* ready, const char* counts) {
   return 0;
 }
 
-int CALLBACK CountFace(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM count) {
-  ++*reinterpret_cast<int*>(count);
-  return 1;
-}
-
-int CountFaces(const char* family) {
-  LOGFONTA font = {};
-  font.lfCharSet = DEFAULT_CHARSET;
-  lstrcpynA(font.lfFaceName, family, LF_FACESIZE);
-  HDC dc = CreateCompatibleDC(nullptr);
-  int count = 0;
-  EnumFontFamiliesExA(dc, &font, CountFace, reinterpret_cast<LPARAM>(&count), 0);
-  DeleteDC(dc);
-  return count;
-}
+int CountFaces(const char* family) { return CountListedFaces(family); }
 
 int AddLoop(const char* turn, const char* next, int first, int count, const std::string& folder) {
   HANDLE mine = CreateEventA(nullptr, FALSE, FALSE, turn);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "common/listed_count.h"
 #include "common/wine_paths.h"
 #include "dll/library.h"
 
@@ -11,11 +12,6 @@ namespace {
 const char* kFontsKey = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
 
 std::string PeerPath() { return WinePath(std::string(DA3ZOR_BIN_DIR) + "/install_peer.exe"); }
-
-int CALLBACK CountFace(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM count) {
-  ++*reinterpret_cast<int*>(count);
-  return 1;
-}
 }  // namespace
 
 std::string FontsValue(const std::string& name) {
@@ -28,16 +24,7 @@ std::string FontsValue(const std::string& name) {
   return r == ERROR_SUCCESS ? std::string(data) : "<none>";
 }
 
-int FacesHere(const std::string& family) {
-  LOGFONTA font = {};
-  font.lfCharSet = DEFAULT_CHARSET;
-  lstrcpynA(font.lfFaceName, family.c_str(), LF_FACESIZE);
-  HDC dc = CreateCompatibleDC(nullptr);
-  int count = 0;
-  EnumFontFamiliesExA(dc, &font, CountFace, reinterpret_cast<LPARAM>(&count), 0);
-  DeleteDC(dc);
-  return count;
-}
+int FacesHere(const std::string& family) { return CountListedFaces(family.c_str()); }
 
 int FacesElsewhere(const std::string& family) { return RunPeer("faces \"" + family + "\""); }
 

@@ -5,6 +5,7 @@
 // user's list holds the face with its full path, and the removal finds it there.
 #include <gtest/gtest.h>
 
+#include "common/listed_count.h"
 #include <windows.h>
 
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "api/library_state.h"
+#include "common/listed_count.h"
 #include "common/test_database.h"
 #include "common/wine_paths.h"
 #include "da3zor.h"
@@ -32,21 +34,8 @@ const char* kFamily = "Gxinst Alpha";
 // Another face's value: no removal of Alpha touches it.
 const char* kBystander = "Gxinst Beta Regular (TrueType)";
 
-int CALLBACK CountFace(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM count) {
-  ++*reinterpret_cast<int*>(count);
-  return 1;
-}
 // Faces the system lists for the family in this process.
-int Listed(const char* family) {
-  LOGFONTA font = {};
-  font.lfCharSet = DEFAULT_CHARSET;
-  lstrcpynA(font.lfFaceName, family, LF_FACESIZE);
-  HDC dc = CreateCompatibleDC(nullptr);
-  int count = 0;
-  EnumFontFamiliesExA(dc, &font, CountFace, reinterpret_cast<LPARAM>(&count), 0);
-  DeleteDC(dc);
-  return count;
-}
+int Listed(const char* family) { return CountListedFaces(family); }
 
 std::string CopyAlpha(const std::string& target) {
   EXPECT_TRUE(CopyFileA(FixturePath("install/alpha.ttf").c_str(), target.c_str(), FALSE)) << target;

@@ -1,10 +1,10 @@
 #include "catalogue/face_memory.h"
 
 #include <cstring>
-#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "base/fault.h"
 #include "base/path.h"
@@ -45,34 +45,13 @@ struct PlaceTime {
   }
 };
 
-// What one look saw of the places discovery reads.
+// What one look saw of the files discovery reads (the Fonts keys are watched).
 struct PlacesLook {
   std::string fontsFolder, fontsKey, profileFile;
-  PlaceTime machineKey, userKey, profile, folder;
+  PlaceTime profile, folder;
   bool operator==(const PlacesLook& o) const {
     return fontsFolder == o.fontsFolder && fontsKey == o.fontsKey && profileFile == o.profileFile &&
-           machineKey == o.machineKey && userKey == o.userKey && profile == o.profile && folder == o.folder;
-  }
-};
-
-// A Fonts key held open from look to look, so that a look asks it in one request. The
-// handle of a key deleted since answers an error, and the key is then opened again.
-struct HeldKey {
-  std::unique_ptr<RegistryKeyReader> key;
-  std::string name;
-
-  PlaceTime Time(HKEY root, const std::string& keyName) {
-    PlaceTime t;
-    if (key && name == keyName && key->ReadWriteTime(&t.written)) {
-      t.present = true;
-      return t;
-    }
-    key.reset();
-    if (keyName.empty()) return t;
-    key = std::make_unique<RegistryKeyReader>(root, keyName.c_str());
-    name = keyName;
-    t.present = key->ReadWriteTime(&t.written);
-    return t;
+           profile == o.profile && folder == o.folder;
   }
 };
 
@@ -82,7 +61,9 @@ struct FaceMemory {
   long record = -1;
   uint32_t discoveredIn = 0;  // the places' generation
   DiscoveredFile discovery;
+  uint32_t visited = 0;  // where in the refresh's order of visits the face came last
 };
+using FaceEntry = std::pair<const FaceReport, FaceMemory>;
 
 // The memory of the process.
 struct FacesMemory {
@@ -94,9 +75,51 @@ struct FacesMemory {
   bool settled = false;  // no change could hide under basis's stamps
   bool keeping = false;  // the last look succeeded: discoveries may be kept
   bool lookedThisRefresh = false;  // the current refresh took its look
-  HeldKey machineKey, userKey;
+  // The machine's and the user's Fonts keys, watched since the places' generation began:
+  // asking the watch is one request, where asking each key's time was one per key.
+  RegistryChangeWatch fontsKeys;
+  std::string watchedKey;  // the key name the watch was set for
+  // The enumeration lists the same faces in the same order at every refresh: the face the
+  // last refresh visited next is compared before the table is asked.
+  std::vector<FaceEntry*> lastOrder, order;  // the faces as the last and this refresh visited them
+  size_t expected = 0;                       // where in lastOrder the next visit should be
+  FaceEntry* current = nullptr;              // the face of this visit
 };
 FacesMemory Memory;
+
+// Notes entry as the face of this visit, and expects next what followed it last time.
+FaceEntry* Visiting(FaceEntry* entry) {
+  Memory.expected = entry->second.visited + size_t(1);
+  Memory.current = entry;
+  // The order only spares hashing: a shortage here costs nothing else.
+  Guarded(false, [&] {
+    Memory.order.push_back(entry);
+    entry->second.visited = static_cast<uint32_t>(Memory.order.size() - 1);
+    return true;
+  });
+  return entry;
+}
+
+// The memory of face, or null when it has none.
+FaceEntry* Find(const FaceReport& face) {
+  const SameReport same;
+  if (Memory.current && same(Memory.current->first, face)) return Memory.current;
+  if (Memory.expected < Memory.lastOrder.size() && same(Memory.lastOrder[Memory.expected]->first, face)) {
+    // Its place in the last order (an earlier visit of this refresh may have moved it on).
+    Memory.lastOrder[Memory.expected]->second.visited = static_cast<uint32_t>(Memory.expected);
+    return Visiting(Memory.lastOrder[Memory.expected]);
+  }
+  auto it = Memory.faces.find(face);
+  return it == Memory.faces.end() ? nullptr : Visiting(&*it);
+}
+
+// The memory of face, made when it has none (bad_alloc when memory runs short).
+FaceMemory& FindOrMake(const FaceReport& face) {
+  if (FaceEntry* found = Find(face)) return found->second;
+  auto made = Memory.faces.emplace(face, FaceMemory()).first;
+  made->second.visited = static_cast<uint32_t>(Memory.lastOrder.size());  // in no earlier order
+  return Visiting(&*made)->second;
+}
 
 uint64_t Ticks(const FILETIME& t) { return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
 
@@ -124,8 +147,6 @@ PlacesLook TakeLook() {
   look.fontsFolder = FontPlaces().FontsFolder;
   look.fontsKey = FontPlaces().FontsRegistryKey;
   look.profileFile = ProfileFile();
-  look.machineKey = Memory.machineKey.Time(HKEY_LOCAL_MACHINE, look.fontsKey);
-  look.userKey = Memory.userKey.Time(HKEY_CURRENT_USER, look.fontsKey);
   look.profile = FileTime(look.profileFile);
   look.folder = FileTime(look.fontsFolder);
   return look;
@@ -134,7 +155,7 @@ PlacesLook TakeLook() {
 // True when every stamp the look saw lies far enough behind now that a later change
 // must show as another stamp. A stamp ahead of the clock never settles.
 bool Settled(const PlacesLook& look, const FILETIME& now) {
-  for (const PlaceTime* t : {&look.machineKey, &look.userKey, &look.profile, &look.folder})
+  for (const PlaceTime* t : {&look.profile, &look.folder})
     if (t->present && (Ticks(now) < Ticks(t->written) || Ticks(now) - Ticks(t->written) < kSettleTime))
       return false;
   return true;
@@ -148,7 +169,14 @@ void LookAtPlaces() {
     PlacesLook look = TakeLook();
     FILETIME now;
     Sys.GetSystemTimeAsFileTime(&now);
-    if (Memory.looked && Memory.settled && look == Memory.basis) return true;
+    const bool keysChanged = Memory.watchedKey != look.fontsKey || Memory.fontsKeys.Changed();
+    if (!keysChanged && Memory.looked && Memory.settled && look == Memory.basis) return true;
+    // Set again before any discovery reads the keys: a change from here on shows at the next look.
+    if (keysChanged) {
+      const HKEY roots[] = {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER};
+      Memory.watchedKey.clear();
+      if (Memory.fontsKeys.Watch(roots, 2, look.fontsKey.c_str())) Memory.watchedKey = look.fontsKey;
+    }
     ++Memory.places;
     Memory.basis = std::move(look);
     Memory.looked = true;
@@ -182,20 +210,24 @@ FaceReport ReportOf(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, DWORD fontTyp
 void StartRememberingRefresh(bool recordsAsLeft) {
   if (!recordsAsLeft) ++Memory.records;
   Memory.lookedThisRefresh = false;
+  Memory.lastOrder.swap(Memory.order);
+  Memory.order.clear();
+  Memory.expected = 0;
+  Memory.current = nullptr;
 }
 
 void NoteRecordsChangedByRefresh() { ++Memory.records; }
 
 bool RememberedRecognition(const FaceReport& face, long* record) {
-  auto it = Memory.faces.find(face);
-  if (it == Memory.faces.end() || it->second.recognisedIn != Memory.records) return false;
-  *record = it->second.record;
+  const FaceEntry* found = Find(face);
+  if (!found || found->second.recognisedIn != Memory.records) return false;
+  *record = found->second.record;
   return true;
 }
 
 void RememberRecognition(const FaceReport& face, long record) {
   Guarded(false, [&] {
-    FaceMemory& m = Memory.faces[face];
+    FaceMemory& m = FindOrMake(face);
     m.recognisedIn = Memory.records;
     m.record = record;
     return true;
@@ -204,9 +236,9 @@ void RememberRecognition(const FaceReport& face, long record) {
 
 const DiscoveredFile* RememberedDiscovery(const FaceReport& face) {
   if (!Memory.lookedThisRefresh) LookAtPlaces();
-  auto it = Memory.faces.find(face);
-  if (it == Memory.faces.end() || it->second.discoveredIn != Memory.places) return nullptr;
-  return &it->second.discovery;
+  const FaceEntry* found = Find(face);
+  if (!found || found->second.discoveredIn != Memory.places) return nullptr;
+  return &found->second.discovery;
 }
 
 void RememberDiscovery(const FaceReport& face, const DiscoveredFile& found) {
@@ -214,7 +246,7 @@ void RememberDiscovery(const FaceReport& face, const DiscoveredFile& found) {
   // Built whole before it is stored: a shortage on the way leaves no half entry behind.
   Guarded(false, [&] {
     DiscoveredFile copy = found;
-    FaceMemory& m = Memory.faces[face];
+    FaceMemory& m = FindOrMake(face);
     m.discovery = std::move(copy);
     m.discoveredIn = Memory.places;
     return true;

@@ -11,11 +11,11 @@
 // - the recognition, while the records are as the last complete refresh left them (the
 //   refresh's own listed and installed marks aside) and the refresh has entered nothing;
 // - the discovery (the file it located, or none), while the places it read are as they
-//   were: one look per refresh, when the first face needs its discovery, at the last-write
-//   times of the machine's and the user's Fonts keys, of the profile file (its [fonts]
-//   section) and of the Fonts folder (bare names). Any change, or a look taken too soon
-//   after a change for a later one to show in those times, and every discovery is
-//   forgotten. What follows from a located file (a record of the same path, a refused
+//   were: one look per refresh, when the first face needs its discovery, at a watch of the
+//   machine's and the user's Fonts keys (one request: whether either changed since it was
+//   set), and at the last-write times of the profile file (its [fonts] section) and of the
+//   Fonts folder (bare names). Any change, or a look taken too soon after a file changed
+//   for a later change to show in its time, and every discovery is forgotten. What follows from a located file (a record of the same path, a refused
 //   file, a record entered) is decided again each time from the records and the
 //   refused-file memory.
 #pragma once

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <vector>
 
 #include "sys/handles.h"
 
@@ -16,13 +17,30 @@ class RegistryKeyReader {
   // most outSize), or -1 when the key is not open, or the value cannot be read or is
   // larger than outSize.
   long ReadValue(const char* valueName, void* out, size_t outSize) const;
-  // The key's last-write time (RegQueryInfoKeyA): it moves whenever one of the key's
-  // values is set or deleted. False when the key is not open or cannot be asked, as when
-  // it was deleted after it was opened.
-  bool ReadWriteTime(FILETIME* written) const;
 
  private:
   UniqueKey key_;
+};
+
+// Tells, in one request, whether a key may have changed since the watch was set, under
+// each of several roots, whether or not the key exists yet. The system sets one event at
+// the first change of what is watched: under each root, the key's own values and names,
+// and the subtree of its nearest existing ancestor (the key made, deleted or made again;
+// a deleted key's own handle is never told). A watch that could not be set wholly answers
+// that everything may have changed.
+class RegistryChangeWatch {
+ public:
+  // Watches keyName under each of roots afresh, whatever was watched before. False when
+  // some part could not be set: Changed() then answers true until a Watch succeeds.
+  bool Watch(const HKEY* roots, size_t rootCount, const char* keyName);
+  // True when something watched may have changed since Watch, or nothing is watched.
+  bool Changed() const;
+
+ private:
+  bool WatchKey(HKEY key, BOOL subtree);
+  UniqueHandle<KernelObjectTraits> event_;
+  std::vector<UniqueKey> keys_;
+  bool watching_ = false;
 };
 
 // Reads value valueName of key keyName under root into out (outSize bytes). Returns the

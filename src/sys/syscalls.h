@@ -21,7 +21,7 @@
   /* profile and registry */                                                            \
   X(GetProfileIntA) X(GetProfileStringA) X(RegOpenKeyExA) X(RegQueryValueExA)           \
   X(RegSetValueExA) X(RegDeleteValueA) X(RegEnumValueA) X(RegCloseKey)                  \
-  X(RegQueryInfoKeyA) X(RegCreateKeyExA)                                                \
+  X(RegCreateKeyExA) X(RegNotifyChangeKeyValue) X(CreateEventA) X(ResetEvent)           \
   /* modules and time */                                                                \
   X(LoadLibraryA) X(GetProcAddress) X(FreeLibrary) X(GetTickCount) X(_time64)           \
   X(GetSystemTimeAsFileTime)                                                            \

@@ -214,14 +214,18 @@ LONG WINAPI HookRegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWOR
   return RegistryAnswer(info.call, W().Next().RegQueryValueExA(key, name, reserved, type, data, size));
 }
 
-LONG WINAPI HookRegQueryInfoKeyA(HKEY key, LPSTR className, LPDWORD classSize, LPDWORD reserved, LPDWORD subkeys,
-                                 LPDWORD longestSubkey, LPDWORD longestClass, LPDWORD values, LPDWORD longestValueName,
-                                 LPDWORD longestValue, LPDWORD securityDescriptor, PFILETIME written) {
-  CallInfo info{Call::RegQueryInfoKeyA};
+LONG WINAPI HookRegNotifyChangeKeyValue(HKEY key, BOOL subtree, DWORD filter, HANDLE event, BOOL async) {
+  CallInfo info{Call::RegNotifyChangeKeyValue};
+  info.flags = filter;
   if (Fails(info)) return LONG(W().FaultError());
-  return RegistryAnswer(info.call, W().Next().RegQueryInfoKeyA(key, className, classSize, reserved, subkeys,
-                                                               longestSubkey, longestClass, values, longestValueName,
-                                                               longestValue, securityDescriptor, written));
+  return RegistryAnswer(info.call, W().Next().RegNotifyChangeKeyValue(key, subtree, filter, event, async));
+}
+
+DWORD WINAPI HookWaitForSingleObject(HANDLE object, DWORD ms) {
+  CallInfo info{Call::WaitForSingleObject};
+  if (Fails(info)) return Failed(WAIT_FAILED);
+  DWORD answer = W().Next().WaitForSingleObject(object, ms);
+  return Answer(info.call, answer, answer != WAIT_FAILED);
 }
 
 LONG WINAPI HookRegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size) {
@@ -281,8 +285,8 @@ HDC WINAPI HookCreateCompatibleDC(HDC of) {
   X(CreateFileA) X(ReadFile) X(WriteFile) X(FlushFileBuffers) X(CloseHandle) X(FindFirstFileA)        \
   X(FindNextFileA) X(CopyFileA) X(MoveFileExA) X(DeleteFileA) X(CreateDirectoryA) X(GetFileAttributesA) \
   X(GetFileAttributesExA) X(SearchPathA) X(GetProfileStringA) X(LoadStringA)                          \
-  X(RegOpenKeyExA) X(RegQueryValueExA) X(RegQueryInfoKeyA) X(RegSetValueExA) X(RegDeleteValueA)      \
-  X(LoadLibraryA)                                                                                     \
+  X(RegOpenKeyExA) X(RegQueryValueExA) X(RegNotifyChangeKeyValue) X(RegSetValueExA) X(RegDeleteValueA) \
+  X(WaitForSingleObject) X(LoadLibraryA)                                                              \
   X(GetProcAddress) X(AddFontResourceA) X(RemoveFontResourceA) X(CreateCompatibleDC)
 }  // namespace
 

@@ -27,8 +27,8 @@ enum class Call : int {
   CreateFileA, ReadFile, WriteFile, FlushFileBuffers, CloseHandle, FindFirstFileA, FindNextFileA,
   CopyFileA, MoveFileExA, DeleteFileA, CreateDirectoryA, GetFileAttributesA, GetFileAttributesExA,
   SearchPathA, GetProfileStringA, LoadStringA,
-  RegOpenKeyExA, RegQueryValueExA, RegQueryInfoKeyA, RegSetValueExA, RegDeleteValueA,
-  LoadLibraryA, GetProcAddress, AddFontResourceA, RemoveFontResourceA, CreateCompatibleDC,
+  RegOpenKeyExA, RegQueryValueExA, RegNotifyChangeKeyValue, RegSetValueExA, RegDeleteValueA,
+  WaitForSingleObject, LoadLibraryA, GetProcAddress, AddFontResourceA, RemoveFontResourceA, CreateCompatibleDC,
   kCount
 };
 
@@ -38,7 +38,7 @@ struct CallInfo {
   const char* path = nullptr;  // the file, folder, value or module named (a move's or copy's target)
   DWORD access = 0;            // CreateFileA
   DWORD disposition = 0;       // CreateFileA
-  DWORD flags = 0;             // MoveFileExA
+  DWORD flags = 0;             // MoveFileExA; RegNotifyChangeKeyValue's filter
   bool forWriting = false;     // CreateFileA asking for GENERIC_WRITE, or a handle opened so
 };                             // during the watch (WriteFile, FlushFileBuffers, CloseHandle)
 

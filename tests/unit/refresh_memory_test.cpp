@@ -44,9 +44,9 @@ __time64_t __cdecl FixedWriteTime(__time64_t* out) {
 
 // The calls a discovery makes; a replayed face makes none of them.
 const std::initializer_list<Call> kDiscoveryCalls = {
-    Call::RegOpenKeyExA, Call::RegQueryValueExA, Call::RegQueryInfoKeyA, Call::GetProfileStringA,
-    Call::SearchPathA,   Call::FindFirstFileA,   Call::CreateFileA,      Call::GetFileAttributesExA,
-    Call::LoadStringA};
+    Call::RegOpenKeyExA, Call::RegQueryValueExA, Call::RegNotifyChangeKeyValue, Call::GetProfileStringA,
+    Call::SearchPathA,   Call::FindFirstFileA,   Call::CreateFileA,             Call::GetFileAttributesExA,
+    Call::LoadStringA,   Call::WaitForSingleObject};
 
 int Lookups(const SyscallWatch& watch) {
   return watch.Count(Call::RegQueryValueExA) + watch.Count(Call::GetProfileStringA);
@@ -157,9 +157,11 @@ TEST_F(RefreshMemory, FacesLeftOutCostNoLookupWhileNothingChanged) {
     EXPECT_EQ(again.Count(Call::FindFirstFileA), 0);
     EXPECT_EQ(again.Count(Call::CreateFileA), 0);
     EXPECT_EQ(again.Count(Call::LoadStringA), 0) << "the Fonts key's name is the process's, loaded once";
-    // The look: the machine's key, held open, asked once; the user's key tried (it does not exist).
-    EXPECT_EQ(again.Count(Call::RegQueryInfoKeyA), 1);
-    EXPECT_EQ(again.Count(Call::RegOpenKeyExA), 1);
+    // The look asks the watch of both Fonts keys once (the user's does not exist), and
+    // neither key is opened again.
+    EXPECT_EQ(again.Count(Call::WaitForSingleObject), 1);
+    EXPECT_EQ(again.Count(Call::RegOpenKeyExA), 0);
+    EXPECT_EQ(again.Count(Call::RegNotifyChangeKeyValue), 0);
     ASSERT_EQ(Records().size(), 1u);
     EXPECT_EQ(Records()[0].Installed, 1) << "the stored record of the file is marked again";
     EXPECT_EQ(Records()[0].SystemListed, 0);
@@ -178,7 +180,7 @@ TEST_F(RefreshMemory, ARefreshThatRecognisesEveryFaceAsksNothing) {
     SCOPED_TRACE(round);
     SyscallWatch watch(kDiscoveryCalls);
     Refresh();
-    EXPECT_EQ(watch.Count(Call::RegOpenKeyExA) + watch.Count(Call::RegQueryInfoKeyA) + Lookups(watch), 0);
+    EXPECT_EQ(watch.Count(Call::RegOpenKeyExA) + watch.Count(Call::WaitForSingleObject) + Lookups(watch), 0);
     EXPECT_EQ(watch.Count(Call::GetFileAttributesExA), 0);
     for (const FontRecord& r : Records()) EXPECT_EQ(r.SystemListed, 1) << r.FamilyName;
   }
@@ -288,9 +290,11 @@ TEST_F(RefreshMemory, FacesFoundThroughAStubOrTheSearchPathAreNotRemembered) {
   EXPECT_TRUE(Records().empty());
 }
 
+// A file keeps a coarse last-write time: a change made within the same stamp as the look
+// before it would not show. A look is trusted only once the stamps it saw have settled.
 TEST_F(RefreshMemory, ALookSoonAfterAChangeIsNotTrusted) {
-  Register("Gx Unread (TrueType)", folder_ + "\\NOWHERE.TTF");  // the key's stamp: now
   gListed = {Face("Gx Nowhere", "Gx Nowhere")};
+  WriteProfileStringA("fonts", "Gx Unread (TrueType)", "NOWHERE.TTF");  // the profile's stamp: now
   const FILETIME changed = RealNow();
   gClock = ShiftedTime(changed, 1);  // a second after the change: a change may still hide under its stamp
   Refresh();
@@ -311,13 +315,72 @@ TEST_F(RefreshMemory, ALookSoonAfterAChangeIsNotTrusted) {
     EXPECT_EQ(Lookups(watch) > 0, s.looksUp);
   }
   // A stamp ahead of the clock never settles.
-  Register("Gx Unread Too (TrueType)", folder_ + "\\NOWHERE.TTF");
+  WriteProfileStringA("fonts", "Gx Unread Too (TrueType)", "NOWHERE.TTF");
   gClock = ShiftedTime(RealNow(), -60);
   for (int round = 0; round < 2; ++round) {
     SyscallWatch watch(kDiscoveryCalls);
     Refresh();
     EXPECT_GT(Lookups(watch), 0) << round;
   }
+  WriteProfileStringA("fonts", "Gx Unread (TrueType)", nullptr);
+  WriteProfileStringA("fonts", "Gx Unread Too (TrueType)", nullptr);
+}
+
+// Before Windows 8 a watch cannot outlive the thread that set it, and the system refuses
+// the flag that asks for it: the watch is set without.
+TEST_F(RefreshMemory, AWatchIsSetWhereTheSystemRefusesThreadAgnosticWatches) {
+  Register("Gx Other (TrueType)", "OTHER.TTF");
+  gListed = {Face("Gx Nowhere", "Gx Nowhere")};
+  SyscallWatch older(fault::Fault({Call::RegNotifyChangeKeyValue})
+                         .Error(ERROR_INVALID_PARAMETER)
+                         .When([](const fault::CallInfo& c) { return (c.flags & 0x10000000) != 0; })
+                         .FromThenOn(),
+                     kDiscoveryCalls);
+  Refresh();
+  EXPECT_GT(older.Succeeded(Call::RegNotifyChangeKeyValue), 0);
+  older.ResetCounts();
+  Refresh();
+  EXPECT_EQ(Lookups(older), 0);
+}
+
+// The keys' watch tells at once: a registration a moment after a look shows at the next.
+TEST_F(RefreshMemory, ARegistrationRightAfterALookShowsAtTheNextRefresh) {
+  const std::string good = Copy(kLiberation, folder_ + "\\LIBSANS.TTF");
+  gListed = {Face("Liberation Sans", "Liberation Sans")};
+  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+    SCOPED_TRACE(root == HKEY_LOCAL_MACHINE ? "machine" : "user");
+    Hold({});
+    Unregister(HKEY_LOCAL_MACHINE, "Liberation Sans (TrueType)");
+    Unregister(HKEY_CURRENT_USER, "Liberation Sans (TrueType)");
+    Refresh();
+    Refresh();
+    ASSERT_TRUE(Records().empty());
+    RegisterIn(root, "Liberation Sans (TrueType)", good);
+    Refresh();
+    ASSERT_EQ(Records().size(), 1u);
+    EXPECT_EQ(Records()[0].SystemListed, 1);
+  }
+  Unregister(HKEY_CURRENT_USER, "Liberation Sans (TrueType)");
+}
+
+// A watch that cannot be set costs the memory, never a change missed: the faces are
+// discovered at every refresh until one can be set.
+TEST_F(RefreshMemory, AWatchThatCannotBeSetKeepsNothing) {
+  Register("Gx Other (TrueType)", "OTHER.TTF");
+  gListed = {Face("Gx Nowhere", "Gx Nowhere")};
+  {
+    SyscallWatch refused(fault::Fault({Call::RegNotifyChangeKeyValue}).Error(ERROR_ACCESS_DENIED).FromThenOn(),
+                         kDiscoveryCalls);
+    for (int round = 0; round < 3; ++round) {
+      refused.ResetCounts();
+      Refresh();
+      EXPECT_GT(Lookups(refused), 0) << round;
+    }
+  }
+  Refresh();
+  SyscallWatch watch(kDiscoveryCalls);
+  Refresh();
+  EXPECT_EQ(Lookups(watch), 0);
 }
 
 TEST_F(RefreshMemory, AFontsKeyDeletedAndMadeAgainIsOpenedAgain) {
@@ -339,7 +402,7 @@ TEST_F(RefreshMemory, ALookThatRunsOutOfMemoryKeepsNothing) {
   Register("Gx Other (TrueType)", "OTHER.TTF");  // a machine's key to be asked
   gListed = {Face("Gx Nowhere", "Gx Nowhere")};
   {
-    SyscallWatch shortage(fault::Fault({Call::RegQueryInfoKeyA}).Throw().FromThenOn(), kDiscoveryCalls);
+    SyscallWatch shortage(fault::Fault({Call::RegNotifyChangeKeyValue}).Throw().FromThenOn(), kDiscoveryCalls);
     Refresh();
     EXPECT_GT(Lookups(shortage), 0) << "the faces are discovered as without the memory";
     shortage.ResetCounts();

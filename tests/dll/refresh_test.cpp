@@ -132,6 +132,27 @@ TEST(Refresh, ALeftOutFaceIsEnteredOnceTheProfileNamesIt) {
                          });
 }
 
+// The watch of the Fonts key is the system's: another process's registration shows as well.
+TEST(Refresh, ALeftOutFaceIsEnteredOnceAnotherProcessRegistersIt) {
+  ExpectEnteredOnceKnown("DejaVu Sans Mono", kDejaVuDir + "DejaVuSansMono.ttf", 0, [](const std::string& path) {
+    std::string line = std::string("reg.exe add \"HKLM\\") + kFontsKey + "\" /v \"DejaVu Sans Mono (TrueType)\" /d \"" +
+                       path + "\" /f";
+    std::vector<char> buffer(line.begin(), line.end());
+    buffer.push_back(0);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    ASSERT_TRUE(CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                               &process));
+    DWORD code = 1;
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    ASSERT_EQ(code, 0u) << line;
+  });
+}
+
 // Registered from the start, with a damaged copy: refused, until the copy is repaired.
 TEST(Refresh, ALeftOutFaceIsEnteredOnceItsRefusedFileIsRepaired) {
   const std::string source = kLiberationDir + "LiberationMono-Regular.ttf";

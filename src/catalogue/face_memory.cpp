@@ -20,21 +20,35 @@ namespace {
 // A place changed less than this before a look may change again under the same stamp.
 constexpr uint64_t kSettleTime = 2 * 10000000ull;  // in the 100 ns units of FILETIME
 
-static_assert(sizeof(FaceReport) % sizeof(uint32_t) == 0, "hashed word by word");
+// A report is compared and hashed as words, in line: every visit of every refresh does
+// both, and the C library's byte loops cost more than the rest of the visit.
+static_assert(sizeof(FaceReport) % sizeof(uint32_t) == 0, "compared and hashed word by word");
+constexpr size_t kReportWords = sizeof(FaceReport) / sizeof(uint32_t);
+typedef uint32_t __attribute__((may_alias)) ReportWord;
+const ReportWord* WordsOf(const FaceReport& r) { return reinterpret_cast<const ReportWord*>(&r); }
 
 struct SameReport {
-  bool operator()(const FaceReport& a, const FaceReport& b) const { return std::memcmp(&a, &b, sizeof a) == 0; }
+  bool operator()(const FaceReport& a, const FaceReport& b) const {
+    const ReportWord *x = WordsOf(a), *y = WordsOf(b);
+    for (size_t i = 0; i < kReportWords; ++i)
+      if (x[i] != y[i]) return false;
+    return true;
+  }
 };
 
 struct FaceReportHash {
   size_t operator()(const FaceReport& r) const {
-    uint32_t words[sizeof r / sizeof(uint32_t)];
-    std::memcpy(words, &r, sizeof words);
+    const ReportWord* w = WordsOf(r);
     uint32_t h = 2166136261u;
-    for (uint32_t w : words) h = (h ^ w) * 16777619u;
+    for (size_t i = 0; i < kReportWords; ++i) h = (h ^ w[i]) * 16777619u;
     return h;
   }
 };
+
+// Copies a fixed text field up to its NUL, never past size; the rest of to stays zero.
+void CopyField(char* to, const char* from, size_t size) {
+  for (size_t i = 0; i < size && from[i]; ++i) to[i] = from[i];
+}
 
 struct PlaceTime {
   bool present = false;
@@ -192,14 +206,11 @@ void LookAtPlaces() {
 }  // namespace
 
 FaceReport ReportOf(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, DWORD fontType) {
-  FaceReport r;
-  std::memset(&r, 0, sizeof r);
+  FaceReport r{};
   const LOGFONTA& lf = face->elfLogFont;
-  std::memcpy(r.faceName, lf.lfFaceName, FieldLength(lf.lfFaceName, sizeof lf.lfFaceName));
-  const char* full = reinterpret_cast<const char*>(face->elfFullName);
-  std::memcpy(r.fullName, full, FieldLength(full, sizeof face->elfFullName));
-  const char* style = reinterpret_cast<const char*>(face->elfStyle);
-  std::memcpy(r.style, style, FieldLength(style, sizeof face->elfStyle));
+  CopyField(r.faceName, lf.lfFaceName, sizeof lf.lfFaceName);
+  CopyField(r.fullName, reinterpret_cast<const char*>(face->elfFullName), sizeof face->elfFullName);
+  CopyField(r.style, reinterpret_cast<const char*>(face->elfStyle), sizeof face->elfStyle);
   r.weight = static_cast<uint32_t>(lf.lfWeight);
   r.italic = lf.lfItalic;
   r.ntmFlags = ntmFlags;

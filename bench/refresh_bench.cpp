@@ -8,7 +8,9 @@
 // machine's faces, is not timed). Then refreshes and bare walks alternate, N rounds each,
 // and so does each export that begins with a refresh (its callback answers 0 at the first
 // face, so what is timed is the export's own work). Before the rows it tells how many
-// faces each walk visits and, of those the library leaves out, why.
+// faces each walk visits and, of those the library leaves out, why; where it leaves any
+// out, each refresh asks once whether the Fonts keys changed, and a note gives what that
+// one request costs here and the refresh's ratio to the walk with it.
 #include <windows.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "timing.h"
@@ -229,7 +232,8 @@ std::string WhyLeftOut(const Visit& v, const std::vector<Catalogued>& records, c
 
 // How many visits the library recognises and, of the others, why each is left out (with
 // the first such face), as "note" lines. generated: the records the bench wrote itself.
-void ReportVisits(const std::vector<Visit>& visits, gxEnumFontsFn enumFonts, const std::string& fontsFolder,
+// Answers whether any visit is left out.
+bool ReportVisits(const std::vector<Visit>& visits, gxEnumFontsFn enumFonts, const std::string& fontsFolder,
                   size_t generated) {
   std::vector<Catalogued> records;
   gRecords = &records;
@@ -261,6 +265,7 @@ void ReportVisits(const std::vector<Visit>& visits, gxEnumFontsFn enumFonts, con
   for (const auto& [reason, r] : reasons)
     std::printf("note refresh:   %d visits (%d faces, e.g. %s): %s\n", r.visits, r.faces, r.example.c_str(),
                 reason.c_str());
+  return leftOut > 0;
 }
 
 int32_t GX_API StopAtOnce(const FontDescription*, uint32_t) { return 0; }
@@ -270,9 +275,10 @@ Fn Export(HMODULE library, const char* name) {
   return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(library, name)));
 }
 
-// Times work against the bare walk, the two alternating, and prints the row.
+// Times work against the bare walk, the two alternating, and prints the row. Answers the
+// medians (work, walk) in ms.
 template <typename Work>
-void Row(const char* name, size_t count, int rounds, Work&& work) {
+std::pair<double, double> Row(const char* name, size_t count, int rounds, Work&& work) {
   std::vector<double> figures, walks;
   for (int r = 0; r < rounds; ++r) {
     double t0 = NowSeconds();
@@ -287,6 +293,22 @@ void Row(const char* name, size_t count, int rounds, Work&& work) {
   std::printf("row %s %u ms %.3f %.3f %.3f %.3f %.3f %.3f %.2f\n", name, unsigned(count), a.min, a.median, a.max,
               b.min, b.median, b.max, a.median / b.median);
   std::fflush(stdout);
+  return {a.median, b.median};
+}
+
+// What one look at the watched Fonts keys costs here, in ms: asking an unset event, as
+// the refresh does when a face needs its discovery (a server request under Wine).
+double OneLook() {
+  HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::vector<double> times;
+  for (int round = 0; round < 9; ++round) {
+    const int asks = 200;
+    double t0 = NowSeconds();
+    for (int i = 0; i < asks; ++i) WaitForSingleObject(event, 0);
+    times.push_back((NowSeconds() - t0) * 1000.0 / asks);
+  }
+  CloseHandle(event);
+  return SpreadOf(times).median;
 }
 }  // namespace
 
@@ -318,7 +340,7 @@ int main(int argc, char** argv) {
   const std::string fontsFolder = std::string(windows) + "\\Fonts\\";
   // One line per row, as scripts/bench reads them:
   //   row <work> <records> ms <min> <median> <max> <floor min> <median> <max> <ratio of medians>
-  bool reported = false;
+  bool reported = false, leftOut = false;
   for (size_t count : sizes) {
     if (!WriteFile(database, Database(count))) {
       std::printf("cannot write %s\n", database.c_str());
@@ -338,11 +360,18 @@ int main(int argc, char** argv) {
       std::printf("the library does not serve its own database\n");
       return 1;
     }
-    if (!reported) ReportVisits(visits, enumFonts, fontsFolder, count);
+    if (!reported) leftOut = ReportVisits(visits, enumFonts, fontsFolder, count);
     reported = true;
-    Row("refresh", count, rounds, [&] {
+    const auto medians = Row("refresh", count, rounds, [&] {
       if (int code = refresh()) std::printf("gxRefreshDataBase answered %d\n", code);
     });
+    if (leftOut) {
+      // A refresh that keeps faces it left out must ask, once, whether the Fonts keys changed.
+      const double look = OneLook();
+      std::printf("note refresh %u records: one look at the Fonts keys' watch costs %.3f ms here; the refresh is "
+                  "%.2fx the bare walk with that one request\n",
+                  unsigned(count), look, medians.first / (medians.second + look));
+    }
     Row("enumfonts", count, rounds, [&] { enumFonts(1, 255, StopAtOnce, 0); });
     Row("families", count, rounds, [&] { families(nullptr, 1, 255, StopAtOnce, 0); });
     FontDescription first;

@@ -1,14 +1,11 @@
 #include "catalogue/face_memory.h"
 
-#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "base/fault.h"
-#include "base/path.h"
-#include "base/text.h"
 #include "sys/files.h"
 #include "sys/registry.h"
 #include "sys/syscalls.h"
@@ -147,20 +144,11 @@ PlaceTime FileTime(std::string path) {
   return t;
 }
 
-std::string ProfileFile() {
-  char windows[kMaxPath] = {0};
-  UINT n = Sys.GetWindowsDirectoryA(windows, sizeof windows);
-  if (n == 0 || n >= sizeof windows) return std::string();
-  std::string path = windows;
-  if (path.back() != '\\') path += '\\';
-  return path + "win.ini";
-}
-
 PlacesLook TakeLook() {
   PlacesLook look;
   look.fontsFolder = FontPlaces().FontsFolder;
   look.fontsKey = FontPlaces().FontsRegistryKey;
-  look.profileFile = ProfileFile();
+  look.profileFile = FontPlaces().ProfileFile;
   look.profile = FileTime(look.profileFile);
   look.folder = FileTime(look.fontsFolder);
   return look;

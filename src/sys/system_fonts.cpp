@@ -11,17 +11,19 @@ SystemFontPlaces Places;
 const SystemFontPlaces& FontPlaces() { return Places; }
 
 void LearnFontPlaces(const std::string& windowsDirectory) {
-  std::string folder = windowsDirectory;
-  if (folder.empty() || folder.back() != '\\') folder += '\\';
-  folder += "Fonts\\";
+  std::string windows = windowsDirectory;
+  if (windows.empty() || windows.back() != '\\') windows += '\\';
   char key[kMaxPath] = {0};
   LoadLibraryString(IDS_FONTS_KEY, key, sizeof key);
-  SetFontPlaces(folder, key);
+  // An unknown Windows directory leaves no profile to look at.
+  SetFontPlaces(windows + "Fonts\\", key, windowsDirectory.empty() ? std::string() : windows + "win.ini");
 }
 
-void SetFontPlaces(const std::string& fontsFolder, const std::string& fontsRegistryKey) {
+void SetFontPlaces(const std::string& fontsFolder, const std::string& fontsRegistryKey,
+                   const std::string& profileFile) {
   Places.FontsFolder = fontsFolder;
   Places.FontsRegistryKey = fontsRegistryKey;
+  Places.ProfileFile = profileFile;
 }
 
 void ForgetFontPlaces() { Places = SystemFontPlaces(); }

@@ -42,7 +42,7 @@ inline void DeleteKey(HKEY root) { RegDeleteKeyA(root, kName); }
 inline void StartEmpty() {
   char windows[MAX_PATH];
   GetWindowsDirectoryA(windows, sizeof windows);
-  SetFontPlaces(std::string(windows) + "\\Fonts\\", kName);
+  SetFontPlaces(std::string(windows) + "\\Fonts\\", kName, std::string(windows) + "\\win.ini");
   CreateDirectoryA(FontPlaces().FontsFolder.c_str(), nullptr);
   DeleteKey(HKEY_LOCAL_MACHINE);
   DeleteKey(HKEY_CURRENT_USER);

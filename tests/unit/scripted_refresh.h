@@ -135,7 +135,9 @@ class Refreshing : public ::testing::Test {
     if (edit) edit(image);
     databasePath_ = HoldImage(image);
     DeleteFileA(databasePath_.c_str());
-    SetFontPlaces(fonts_, kFontsKey);
+    char windows[MAX_PATH];
+    GetWindowsDirectoryA(windows, sizeof windows);
+    SetFontPlaces(fonts_, kFontsKey, std::string(windows) + "\\win.ini");
     SetType1ManagerVersion(type1Version_);
   }
   void UseType1Manager(bool present) {

@@ -98,9 +98,10 @@ struct FacesMemory {
 };
 FacesMemory Memory;
 
-// Notes entry as the face of this visit, and expects next what followed it last time.
-FaceEntry* Visiting(FaceEntry* entry) {
-  Memory.expected = entry->second.visited + size_t(1);
+// Notes entry as the face of this visit; placeInLast is where the last refresh's order
+// had it, and what followed it there is expected next.
+FaceEntry* Visiting(FaceEntry* entry, size_t placeInLast) {
+  Memory.expected = placeInLast + 1;
   Memory.current = entry;
   // The order only spares hashing: a shortage here costs nothing else.
   Guarded(false, [&] {
@@ -115,21 +116,17 @@ FaceEntry* Visiting(FaceEntry* entry) {
 FaceEntry* Find(const FaceReport& face) {
   const SameReport same;
   if (Memory.current && same(Memory.current->first, face)) return Memory.current;
-  if (Memory.expected < Memory.lastOrder.size() && same(Memory.lastOrder[Memory.expected]->first, face)) {
-    // Its place in the last order (an earlier visit of this refresh may have moved it on).
-    Memory.lastOrder[Memory.expected]->second.visited = static_cast<uint32_t>(Memory.expected);
-    return Visiting(Memory.lastOrder[Memory.expected]);
-  }
+  if (Memory.expected < Memory.lastOrder.size() && same(Memory.lastOrder[Memory.expected]->first, face))
+    return Visiting(Memory.lastOrder[Memory.expected], Memory.expected);
   auto it = Memory.faces.find(face);
-  return it == Memory.faces.end() ? nullptr : Visiting(&*it);
+  return it == Memory.faces.end() ? nullptr : Visiting(&*it, it->second.visited);
 }
 
 // The memory of face, made when it has none (bad_alloc when memory runs short).
 FaceMemory& FindOrMake(const FaceReport& face) {
   if (FaceEntry* found = Find(face)) return found->second;
   auto made = Memory.faces.emplace(face, FaceMemory()).first;
-  made->second.visited = static_cast<uint32_t>(Memory.lastOrder.size());  // in no earlier order
-  return Visiting(&*made)->second;
+  return Visiting(&*made, Memory.lastOrder.size())->second;  // in no earlier order
 }
 
 uint64_t Ticks(const FILETIME& t) { return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; }

@@ -25,6 +25,12 @@
 //   fresh-write-back  gxDeletePartialDBFont of one face after the process's first call
 //               floor: CreateFileA (CREATE_ALWAYS over a file of the same size) + one WriteFile
 //                      of as many bytes + FlushFileBuffers + CloseHandle
+//   shared-write  four fresh processes, each after its first call, delete a face each at one
+//               common start; the figure is the last to finish (they take turns at the lock,
+//               and each reloads the file the one before wrote)
+//               floor: four fresh processes at one start, each taking a named mutex in turn,
+//                      reading the whole file of the database's size into fresh memory and
+//                      writing as many bytes over it + FlushFileBuffers + CloseHandle
 // Prints one line per row:
 //   row <work> <size> <unit> <min> <median> <max> <floor min> <floor median> <floor max> <ratio>
 // (ratio = median / floor median), "note <text>" lines and "key value" lines. Exit 0 when it ran, 1 when an
@@ -225,12 +231,30 @@ double FreshRead(const std::string& path) {
   return ok && got == size ? took : -1;
 }
 
-double FreshWriteBack(const char* family) {
+// The writers that run together: each says it is ready once set up, then waits for the
+// common start.
+const char* const kReadyName = "DA3ZOR.bench.ready";
+const char* const kStartName = "DA3ZOR.bench.start";
+const char* const kFloorLockName = "DA3ZOR.bench.floor-lock";
+constexpr int kTogether = 4;
+
+bool ReadyThenStart() {
+  HANDLE ready = OpenSemaphoreA(SEMAPHORE_MODIFY_STATE, FALSE, kReadyName);
+  HANDLE start = OpenEventA(SYNCHRONIZE, FALSE, kStartName);
+  bool ok = ready && start && ReleaseSemaphore(ready, 1, nullptr) && WaitForSingleObject(start, 60000) == WAIT_OBJECT_0;
+  if (ready) CloseHandle(ready);
+  if (start) CloseHandle(start);
+  return ok;
+}
+
+// together: the write-back waits for the common start after the first call.
+double FreshWriteBack(const char* family, bool together) {
   HMODULE library = LoadLibraryA("DA3ZOR.dll");
   auto totalSize = library ? Export<gxGetTotalFileSizeFn>(library, "gxGetTotalFileSize") : nullptr;
   auto deleteFace = library ? Export<gxDeletePartialDBFontFn>(library, "gxDeletePartialDBFont") : nullptr;
   uint32_t total = 0;
   if (!totalSize || !deleteFace || totalSize("", &total) != 0) return -1;
+  if (together && !ReadyThenStart()) return -1;
   double start = NowSeconds();
   int32_t code = deleteFace(family, 255, 400, 0);
   double took = NowSeconds() - start;
@@ -252,6 +276,34 @@ double FreshWrite(const std::string& path, uint32_t size) {
   return ok ? took : -1;
 }
 
+// The floor of one writer among several: in turn with the others, the file read whole into
+// fresh memory and as many bytes written over it and flushed.
+double TogetherWrite(const std::string& path) {
+  HANDLE lock = CreateMutexA(nullptr, FALSE, kFloorLockName);
+  if (!lock || !ReadyThenStart()) return -1;
+  double start = NowSeconds();
+  bool ok = WaitForSingleObject(lock, 60000) == WAIT_OBJECT_0;
+  HANDLE file = ok ? CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr)
+                   : INVALID_HANDLE_VALUE;
+  if (file != INVALID_HANDLE_VALUE) {
+    DWORD size = GetFileSize(file, nullptr), got = 0, written = 0;
+    uint8_t* memory = new uint8_t[size];
+    ok = ReadFile(file, memory, size, &got, nullptr) && got == size;
+    ok = ok && SetFilePointer(file, 0, nullptr, FILE_BEGIN) == 0;
+    ok = ok && WriteFile(file, memory, size, &written, nullptr) && written == size;
+    ok = FlushFileBuffers(file) && ok;
+    ok = CloseHandle(file) && ok;
+    delete[] memory;
+  } else {
+    ok = false;
+  }
+  ReleaseMutex(lock);
+  double took = NowSeconds() - start;
+  CloseHandle(lock);
+  return ok ? took : -1;
+}
+
 // database_bench --fresh WORK OUTPUT [ARG]: one measurement, written to OUTPUT.
 int RunFresh(int argc, char** argv) {
   std::string work = argv[2];
@@ -259,7 +311,9 @@ int RunFresh(int argc, char** argv) {
   double took = -1;
   if (work == "first-call" && argc == 5) took = FirstCall(argv[4]);
   else if (work == "read") took = FreshRead(database);
-  else if (work == "write-back" && argc == 5) took = FreshWriteBack(argv[4]);
+  else if (work == "write-back" && argc == 5) took = FreshWriteBack(argv[4], false);
+  else if (work == "write-back-together" && argc == 5) took = FreshWriteBack(argv[4], true);
+  else if (work == "write-together") took = TogetherWrite(database + ".floor");
   else if (work == "write" && argc == 5) took = FreshWrite(database + ".floor", uint32_t(std::atoi(argv[4])));
   FILE* out = std::fopen(argv[3], "wb");
   if (!out) return 2;
@@ -268,13 +322,11 @@ int RunFresh(int argc, char** argv) {
   return took < 0 ? 1 : 0;
 }
 
-// Runs this program again for one measurement (work, with its argument when not empty) in
-// a process of its own; the seconds it measured, or a negative value.
-double InFreshProcess(const std::string& work, const std::string& argument = "") {
-  char self[MAX_PATH], folder[MAX_PATH];
+// Starts this program again for one measurement (work, with its argument when not empty),
+// which it writes to output; null when it cannot be started.
+HANDLE StartFresh(const std::string& work, const std::string& argument, const std::string& output) {
+  char self[MAX_PATH];
   GetModuleFileNameA(nullptr, self, sizeof self);
-  GetTempPathA(sizeof folder, folder);
-  std::string output = std::string(folder) + "database_bench_fresh.txt";
   DeleteFileA(output.c_str());
   std::string line = "\"" + std::string(self) + "\" --fresh " + work + " \"" + output + "\"";
   if (!argument.empty()) line += " \"" + argument + "\"";
@@ -284,16 +336,64 @@ double InFreshProcess(const std::string& work, const std::string& argument = "")
   std::vector<char> command(line.begin(), line.end());
   command.push_back(0);
   if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-    return -1;
-  WaitForSingleObject(process.hProcess, INFINITE);
+    return nullptr;
   CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  return process.hProcess;
+}
+
+// The seconds a fresh process wrote to output, or a negative value.
+double FreshResult(const std::string& output) {
   double took = -1;
   if (FILE* in = std::fopen(output.c_str(), "rb")) {
     if (std::fscanf(in, "%lf", &took) != 1) took = -1;
     std::fclose(in);
   }
   return took;
+}
+
+std::string FreshOutput(int n) {
+  char folder[MAX_PATH];
+  GetTempPathA(sizeof folder, folder);
+  return std::string(folder) + "database_bench_fresh" + std::to_string(n) + ".txt";
+}
+
+// Runs one measurement in a process of its own; the seconds it measured, or a negative value.
+double InFreshProcess(const std::string& work, const std::string& argument = "") {
+  const std::string output = FreshOutput(0);
+  HANDLE process = StartFresh(work, argument, output);
+  if (!process) return -1;
+  WaitForSingleObject(process, INFINITE);
+  CloseHandle(process);
+  return FreshResult(output);
+}
+
+// Runs one measurement in each of kTogether processes, started together once all are set
+// up; the longest they measured, or a negative value when one failed.
+double InFreshProcessesTogether(const std::string& work, const std::vector<std::string>& arguments) {
+  HANDLE ready = CreateSemaphoreA(nullptr, 0, kTogether, kReadyName);
+  HANDLE start = CreateEventA(nullptr, TRUE, FALSE, kStartName);
+  std::vector<HANDLE> processes;
+  bool ok = ready && start;
+  for (int i = 0; ok && i < kTogether; ++i) {
+    HANDLE process = StartFresh(work, arguments[size_t(i)], FreshOutput(i));
+    ok = process != nullptr;
+    if (ok) processes.push_back(process);
+  }
+  for (int i = 0; ok && i < kTogether; ++i) ok = WaitForSingleObject(ready, 60000) == WAIT_OBJECT_0;
+  if (start) SetEvent(start);
+  for (HANDLE process : processes) {
+    WaitForSingleObject(process, INFINITE);
+    CloseHandle(process);
+  }
+  if (ready) CloseHandle(ready);
+  if (start) CloseHandle(start);
+  double longest = ok ? 0 : -1;
+  for (int i = 0; ok && i < kTogether; ++i) {
+    double took = FreshResult(FreshOutput(i));
+    if (took < 0) longest = -1;
+    if (longest >= 0) longest = std::max(longest, took);
+  }
+  return longest;
 }
 
 // The rows measured in fresh processes; false when a round failed.
@@ -324,8 +424,31 @@ bool FreshRows(uint32_t count, int rounds, const std::string& database) {
     floors.push_back(floor);
     work.push_back(took);
   }
-  DeleteFileA((database + ".floor").c_str());
   PrintRow("fresh-write", count, "ms", 1e3, work, floors);
+
+  // Several writers at once, each a face of families no round before touched.
+  const uint32_t step = count / 4 / uint32_t(rounds);
+  work.clear();
+  floors.clear();
+  for (int r = 0; step >= 2 + kTogether && r < rounds; ++r) {
+    std::vector<std::string> families, none(kTogether);
+    for (int i = 0; i < kTogether; ++i) families.push_back(FamilyName(uint32_t(r) * step + 2 + uint32_t(i)));
+    double floor = InFreshProcessesTogether("write-together", none);
+    double took = InFreshProcessesTogether("write-back-together", families);
+    if (floor < 0 || took < 0) {
+      std::fprintf(stderr, "database_bench: writers at once failed\n");
+      return false;
+    }
+    floors.push_back(floor);
+    work.push_back(took);
+  }
+  DeleteFileA((database + ".floor").c_str());
+  if (work.empty()) {
+    std::printf("note database %u records: too few families for %d writers a round; no shared-write row\n", count,
+                kTogether);
+    return true;
+  }
+  PrintRow("shared-write", count, "ms", 1e3, work, floors);
   return true;
 }
 

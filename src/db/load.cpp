@@ -109,6 +109,29 @@ bool LoadFoundDatabase(const char* path, const WIN32_FILE_ATTRIBUTE_DATA& found)
   if (!ok) DropImage();
   return ok;
 }
+
+bool SameFileState(const WIN32_FILE_ATTRIBUTE_DATA& a, const WIN32_FILE_ATTRIBUTE_DATA& b) {
+  return Sys.CompareFileTime(&a.ftLastWriteTime, &b.ftLastWriteTime) == 0 && a.nFileSizeLow == b.nFileSizeLow &&
+         a.nFileSizeHigh == b.nFileSizeHigh;
+}
+
+// Another process's write-back moves the file to its backup and its new file into its
+// place: an open that falls between the two finds no file, and one between the look and
+// the open reads another file than the one looked at. A load that failed looks again and
+// reads what stands now (a missing file waits for the writer through the backup's
+// recovery); it gives up when the file stays as it was, or after a few such replacements.
+constexpr int kLoadAttempts = 4;
+
+bool LoadStandingDatabase(const char* path, WIN32_FILE_ATTRIBUTE_DATA found) {
+  for (int attempt = 1;; ++attempt) {
+    if (LoadFoundDatabase(path, found)) return true;
+    WIN32_FILE_ATTRIBUTE_DATA now;
+    if (attempt == kLoadAttempts || !Guarded(false, [&] { return FindDatabaseFile(path, &now); }) ||
+        SameFileState(now, found))
+      return false;
+    found = now;
+  }
+}
 }  // namespace
 
 bool LoadDatabase() {
@@ -116,7 +139,7 @@ bool LoadDatabase() {
   const char* path = Database.DatabasePath.c_str();
   WIN32_FILE_ATTRIBUTE_DATA found;
   if (!Guarded(false, [&] { return FindDatabaseFile(path, &found); })) return false;
-  return LoadFoundDatabase(path, found);
+  return LoadStandingDatabase(path, found);
 }
 
 bool EnsureLoaded() {
@@ -142,7 +165,7 @@ int32_t CheckDatabase() {
       return result::Ok;
     // The held database is let go as the reload begins; the look above is the load's
     // own, so the file it found is the one read.
-    if (!LoadFoundDatabase(path, found)) return result::Missing;
+    if (!LoadStandingDatabase(path, found)) return result::Missing;
     return result::Ok;
   });
 }

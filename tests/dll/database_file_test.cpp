@@ -63,8 +63,10 @@ struct Churning {
 
 // Two and then four processes add fonts, one call each, and delete some of their own, all
 // at once, round after round (the first without any database file), while this process
-// loads the file again whenever it changed (the loads take no lock). After every round a database stands, and it
-// holds exactly the faces that calls reported entered and that no call reported deleted since.
+// loads the file again whenever it changed (the loads take no lock). No process ever
+// misses the file, not even in the middle of another's write-back. After every round a
+// database stands, and it holds exactly the faces that calls reported entered and that no
+// call reported deleted since.
 TEST(DatabaseFile, ProcessesAddingAndDeletingAtOnceLoseNothing) {
   const std::string many = FixturePath("install/many");
   Library reader;
@@ -89,13 +91,14 @@ TEST(DatabaseFile, ProcessesAddingAndDeletingAtOnceLoseNothing) {
       SetEvent(start);
       std::vector<HANDLE> running;
       for (const PROCESS_INFORMATION& p : peers) running.push_back(p.hProcess);
-      // Each call checks the file and loads it anew when a write-back replaced it.
+      // Each call checks the file and loads it anew when a write-back replaced it, even
+      // when it meets the file in the middle of a replacement.
       const DWORD until = GetTickCount() + 180000;
       while (WaitForMultipleObjects(DWORD(running.size()), running.data(), TRUE, 0) == WAIT_TIMEOUT) {
         ASSERT_LT(int32_t(GetTickCount() - until), 0) << "the peers did not finish";
         uint32_t total = 0;
         int32_t code = totalSize("", &total);
-        EXPECT_TRUE(code == 0 || code == -5) << code;  // -5 only while no database was made yet
+        EXPECT_EQ(code, 0);  // its first call makes the database when no peer made it yet
       }
       for (size_t p = 0; p < peers.size(); ++p) {
         DWORD code = 1;

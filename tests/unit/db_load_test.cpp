@@ -311,3 +311,53 @@ TEST_F(DatabaseFile, TheEmptyDatabaseAppearsWholeAndNeverOverAnother) {
   ASSERT_EQ(CheckDatabase(), 0);
   EXPECT_EQ(HeldFamilies(), std::vector<std::string>{"Zeta"});
 }
+
+namespace {
+// Another process's write-back in the middle of its replacement whenever this one opens the
+// database: the old file is moved to its backup, the open finds nothing, and then the new
+// file (written at a later time) is moved into its place.
+std::string gInTheGap;
+int gGapsLeft = 0, gOpensInGap = 0;
+HANDLE WINAPI OpenInTheGap(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                           DWORD flags, HANDLE templateFile) {
+  if (gGapsLeft == 0 || gInTheGap != name || (access & GENERIC_WRITE))
+    return RealSystemCalls().CreateFileA(name, access, share, security, disposition, flags, templateFile);
+  --gGapsLeft;
+  ++gOpensInGap;
+  const std::string backup = BackupPath(gInTheGap), fresh = gInTheGap + ".new";
+  std::vector<uint8_t> bytes = DatabaseBytes({"Zeta"});
+  WriteBytes(fresh, bytes.data(), bytes.size());
+  SetLastWriteTime(fresh, ShiftedTime(LastWriteTime(gInTheGap), 60));
+  MoveFileExA(gInTheGap.c_str(), backup.c_str(), 0);
+  HANDLE opened = RealSystemCalls().CreateFileA(name, access, share, security, disposition, flags, templateFile);
+  MoveFileExA(fresh.c_str(), gInTheGap.c_str(), 0);
+  DeleteFileA(backup.c_str());
+  return opened;
+}
+}  // namespace
+
+// A load that meets the file in the middle of another process's write-back reads the file
+// that stands once it is done; one that meets a replacement at every open gives up after a
+// few, and the next check loads again.
+TEST_F(DatabaseFile, ALoadInTheMiddleOfAReplacementReadsTheNewFile) {
+  struct Case {
+    const char* what;
+    int gaps, code, opens;
+  };
+  const Case cases[] = {{"one replacement", 1, 0, 1}, {"replaced at every open", 100, -5, 4}};
+  for (const Case& c : cases) {
+    FreeDatabase();
+    Write({"Gara"});
+    gInTheGap = path;
+    gGapsLeft = c.gaps;
+    gOpensInGap = 0;
+    {
+      SyscallOverride<decltype(Sys.CreateFileA)> open(Sys.CreateFileA, OpenInTheGap);
+      EXPECT_EQ(CheckDatabase(), c.code) << c.what;
+    }
+    EXPECT_EQ(gOpensInGap, c.opens) << c.what;
+    EXPECT_EQ(CheckDatabase(), 0) << c.what;
+    EXPECT_EQ(HeldFamilies(), std::vector<std::string>{"Zeta"}) << c.what;
+    EXPECT_TRUE(SameTime(DatabaseLoadTime(), LastWriteTime(path))) << c.what;
+  }
+}

@@ -9,26 +9,23 @@
 #include "sys/handles.h"
 
 namespace {
-// One memory DC serves every live check of the process: a screen DC taken and released
-// per face costs more than the enumeration itself, and any display DC lists the same fonts.
+// One memory DC serves every listing of the process: the walk of every face, the faces of
+// one family and the live checks. The screen's DC, taken and released per listing, costs a
+// round trip to the window system each time (under Wine as much as a third of a whole
+// walk of a machine's faces), and any display DC lists the same fonts.
 UniqueMemoryDC HeldListingDC;
 
-HDC LiveCheckDC() {
-  if (!HeldListingDC) HeldListingDC.Reset(Sys.CreateCompatibleDC(nullptr));
-  return HeldListingDC.Get();
-}
-
-// The screen's DC for one listing; a memory DC stands in where the screen's cannot be had.
-class ScreenOrMemoryDC {
+// The held DC, or, when no memory DC can be made, the screen's for this listing.
+class ListingDC {
  public:
-  ScreenOrMemoryDC() : screen_(Sys.GetDC(nullptr)) {
-    if (!screen_) memory_.Reset(Sys.CreateCompatibleDC(nullptr));
+  ListingDC() {
+    if (!HeldListingDC) HeldListingDC.Reset(Sys.CreateCompatibleDC(nullptr));
+    if (!HeldListingDC) screen_.Reset(Sys.GetDC(nullptr));
   }
-  HDC Get() const { return screen_ ? screen_.Get() : memory_.Get(); }
+  HDC Get() const { return HeldListingDC ? HeldListingDC.Get() : screen_.Get(); }
 
  private:
   UniqueScreenDC screen_;
-  UniqueMemoryDC memory_;
 };
 
 struct Listing {
@@ -153,7 +150,7 @@ bool ListFamilyFaces(const char* familyName, size_t maxFaces, std::vector<Listed
   faces->clear();
   if (!familyName || !familyName[0]) return true;
   Listing listing{faces, maxFaces, false};
-  ScreenOrMemoryDC dc;
+  ListingDC dc;
   Sys.EnumFontFamiliesA(dc.Get(), familyName, CollectFace, reinterpret_cast<LPARAM>(&listing));
   return !listing.outOfMemory;
 }
@@ -176,7 +173,8 @@ bool FindListedFace(const ListedFaceQuery& query, ENUMLOGFONTA* out) {
   font.lfWeight = query.requestedWeight;
   font.lfItalic = query.requestedItalic;
   Search search{&query, out, false};
-  Sys.EnumFontFamiliesExA(LiveCheckDC(), &font, AcceptFace, reinterpret_cast<LPARAM>(&search), 0);
+  ListingDC dc;
+  Sys.EnumFontFamiliesExA(dc.Get(), &font, AcceptFace, reinterpret_cast<LPARAM>(&search), 0);
   return search.found;
 }
 
@@ -186,9 +184,9 @@ int IsFaceInstalled(const char* familyName, uint32_t weight, uint32_t italic, ui
 }
 
 void WalkListedFaces(FONTENUMPROCA visitFace) {
-  UniqueScreenDC screen(Sys.GetDC(nullptr));
-  CurrentWalk = Walk{screen.Get(), visitFace};
-  Sys.EnumFontFamiliesExA(screen.Get(), nullptr, VisitFamily, 0, 0);
+  ListingDC dc;
+  CurrentWalk = Walk{dc.Get(), visitFace};
+  Sys.EnumFontFamiliesExA(dc.Get(), nullptr, VisitFamily, 0, 0);
   CurrentWalk = Walk{nullptr, nullptr};
 }
 

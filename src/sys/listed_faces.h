@@ -1,7 +1,8 @@
 // The faces that Windows lists: what kind of face a listed one is, finding listed faces,
 // and the device contexts they are listed on. Every module asks here; each rule that
 // combines the font type and the NTM_ flags has its own name, because the callers'
-// rules differ on purpose.
+// rules differ on purpose. Every listing is made on one memory DC that the process keeps
+// (the listing DC), or on the screen's DC where no memory DC can be made.
 #pragma once
 #include <windows.h>
 
@@ -39,7 +40,7 @@ uint8_t RemovalKindOf(DWORD fontType, uint32_t ntmFlags);
 uint8_t FamilyKindOf(const ListedFace& first);
 
 // --- finding listed faces -----------------------------------------------------------
-// The listed faces of familyName (EnumFontFamiliesA on the screen's DC) in the order the
+// The listed faces of familyName (EnumFontFamiliesA on the listing DC) in the order the
 // system reports them, at most maxFaces (0: every face), into faces. An empty or missing
 // name lists nothing (it would list every family). False when memory ran out: faces then
 // holds those listed before.
@@ -72,10 +73,10 @@ bool FindListedFace(const ListedFaceQuery& query, ENUMLOGFONTA* out);
 int IsFaceInstalled(const char* familyName, uint32_t weight, uint32_t italic, uint8_t formatCode);
 
 // --- the walk of every face -----------------------------------------------------------
-// Every face of every family on the screen's DC: the outer enumeration lists the families
+// Every face of every family on the listing DC: the outer enumeration lists the families
 // (once per character set), and for each one the inner enumeration hands its faces to
 // visitFace (LPARAM 0), which the caller passes here. Not reentrant.
 void WalkListedFaces(FONTENUMPROCA visitFace);
 
-// Frees the device context the live checks keep for the process (process detach, tests).
+// Frees the device context the listings keep for the process (process detach, tests).
 void ReleaseListedFaceResources();

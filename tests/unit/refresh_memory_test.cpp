@@ -167,6 +167,9 @@ TEST_F(RefreshMemory, FacesLeftOutCostNoLookupWhileNothingChanged) {
     EXPECT_EQ(Records()[0].SystemListed, 0);
   }
   EXPECT_FALSE(DatabaseWritten());
+  // Each walk lists on the one memory DC the process keeps: no DC is taken per refresh.
+  EXPECT_EQ(gDCsMade, 1);
+  EXPECT_EQ(gDCsTaken, 0);
 }
 
 // The look serves the faces the catalogue lacks: with none, a refresh asks nothing of the

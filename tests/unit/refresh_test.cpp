@@ -51,7 +51,6 @@ TEST_F(Refreshing, ClassifiesByFlagsAndFontTypeInTableOrder) {
       for (FontRecord& r : image.records) r.Installed = (r.RecordIndex % 2) ? 1 : 0;  // as the file had them
     });
     MarkRecordListed(8, false);
-    gDCsTaken = gDCsReleased = 0;
     RefreshInstalledState(c.mode);
     const char* listed = c.manager ? withManager : withoutManager;
     for (const FontRecord& r : Records()) {
@@ -61,9 +60,11 @@ TEST_F(Refreshing, ClassifiesByFlagsAndFontTypeInTableOrder) {
       EXPECT_EQ(r.Installed, c.mode == 1 ? (r.RecordIndex % 2) : expected);
     }
     EXPECT_EQ(RefreshChangeCount(), 0u);
-    EXPECT_EQ(gDCsTaken, 1);
-    EXPECT_EQ(gDCsReleased, 1);
   }
+  // Every walk lists on the one memory DC the library keeps (each Hold starts the library
+  // afresh, which frees it), never on the screen's.
+  EXPECT_EQ(gDCsMade - gDCsDeleted, 1);
+  EXPECT_EQ(gDCsTaken, 0);
   EXPECT_FALSE(DatabaseWritten()) << "nothing was entered: no write-back";
   // Every family is asked for in each character set it is listed in.
   EXPECT_EQ(gInnerAsked.size() % 12, 0u);
@@ -208,7 +209,24 @@ TEST_F(Refreshing, BadInputIsSkippedAndTheRefreshGoesOn) {
   ASSERT_TRUE(DatabaseWritten());
   ASSERT_TRUE(LoadDatabase()) << "the database file is complete";
   EXPECT_EQ(Records().size(), 1u);
-  EXPECT_EQ(gDCsReleased, 1);
+  EXPECT_EQ(gDCsMade - gDCsDeleted, 1) << "the one listing DC is still held, none other lost to the fault";
+}
+
+namespace {
+HDC WINAPI NoMemoryDC(HDC) { return nullptr; }
+}  // namespace
+
+// Where no memory DC can be made, each walk lists on the screen's DC and gives it back.
+TEST_F(Refreshing, WithoutAMemoryDCTheWalkListsOnTheScreensDC) {
+  Hold({{"GxKnown", 32, 400, 0, 0, "", "C:\\F\\known.ttf"}});
+  gListed = {Listed("GxKnown", 4, 0x40)};
+  SyscallOverride<decltype(Sys.CreateCompatibleDC)> noMemoryDC(Sys.CreateCompatibleDC, &NoMemoryDC);
+  for (int round = 1; round <= 2; ++round) {
+    RefreshInstalledState(database_mode::Own);
+    EXPECT_EQ(Records()[0].SystemListed, 1) << round;
+    EXPECT_EQ(gDCsTaken, round);
+    EXPECT_EQ(gDCsReleased, round);
+  }
 }
 
 TEST_F(Refreshing, RefusedFilesAreReadAgainOnlyOnceTheyChange) {

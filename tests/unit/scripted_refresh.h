@@ -1,6 +1,6 @@
 // The installed-state refresh with the system's enumeration scripted through the
 // system-call table: the faces a test lists (gListed) are what EnumFontFamiliesExA hands
-// out, on a screen DC of its own; the Fonts folder, the registry's Fonts key and the
+// out, on a DC of its own; the Fonts folder, the registry's Fonts key and the
 // profile are the prefix's own. Shared by the refresh's tests.
 #pragma once
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include "common/wine_paths.h"
 #include "db/font_database.h"
 #include "sys/files.h"
+#include "sys/listed_faces.h"
 #include "sys/syscalls.h"
 #include "sys/system_fonts.h"
 #include "sys/type1_bridge.h"
@@ -45,7 +46,7 @@ struct ScriptedFace {
 };
 inline std::vector<ScriptedFace> gListed;
 inline std::vector<std::string> gInnerAsked;  // "family/charset" of each inner enumeration
-inline int gOuterCalls, gDCsTaken, gDCsReleased;
+inline int gOuterCalls, gDCsTaken, gDCsReleased, gDCsMade, gDCsDeleted;
 inline HDC const kFakeDC = reinterpret_cast<HDC>(0x0DC0);
 
 inline void Visit(const ScriptedFace& f, FONTENUMPROCA proc, LPARAM value) {
@@ -91,6 +92,17 @@ inline int WINAPI ReleaseFakeDC(HWND, HDC dc) {
   ++gDCsReleased;
   return 1;
 }
+inline HDC WINAPI MakeDC(HDC of) {
+  EXPECT_EQ(of, nullptr);
+  ++gDCsMade;
+  return kFakeDC;
+}
+// A DC an earlier test left held is a real one.
+inline BOOL WINAPI DeleteFakeDC(HDC dc) {
+  if (dc != kFakeDC) return DeleteDC(dc);
+  ++gDCsDeleted;
+  return TRUE;
+}
 
 // Opens of each file, as the readers ask for them.
 inline std::map<std::string, int> gOpens;
@@ -112,12 +124,14 @@ class Refreshing : public ::testing::Test {
       : enumerate_(Sys.EnumFontFamiliesExA, &EnumerateScripted),
         getDC_(Sys.GetDC, &TakeDC),
         releaseDC_(Sys.ReleaseDC, &ReleaseFakeDC),
+        makeDC_(Sys.CreateCompatibleDC, &MakeDC),
+        deleteDC_(Sys.DeleteDC, &DeleteFakeDC),
         open_(Sys.CreateFileA, &CountingCreateFile) {
     ResetLibraryState();
     gListed.clear();
     gInnerAsked.clear();
     gOpens.clear();
-    gOuterCalls = gDCsTaken = gDCsReleased = 0;
+    gOuterCalls = gDCsTaken = gDCsReleased = gDCsMade = gDCsDeleted = 0;
     char windows[MAX_PATH];
     GetWindowsDirectoryA(windows, sizeof windows);
     fonts_ = std::string(windows) + "\\Fonts\\";
@@ -127,6 +141,8 @@ class Refreshing : public ::testing::Test {
     folder_ = MakeTempFolder("refresh");
     Hold({});
   }
+  // The fake DC the listings hold goes while its fake DeleteDC is in place.
+  ~Refreshing() override { ReleaseListedFaceResources(); }
 
   // Holds a database of the faces (changed by edit first), loaded from a file that is then
   // deleted, so that a write-back shows as the file appearing again.
@@ -183,6 +199,8 @@ class Refreshing : public ::testing::Test {
   SyscallOverride<decltype(Sys.EnumFontFamiliesExA)> enumerate_;
   SyscallOverride<decltype(Sys.GetDC)> getDC_;
   SyscallOverride<decltype(Sys.ReleaseDC)> releaseDC_;
+  SyscallOverride<decltype(Sys.CreateCompatibleDC)> makeDC_;
+  SyscallOverride<decltype(Sys.DeleteDC)> deleteDC_;
   SyscallOverride<decltype(Sys.CreateFileA)> open_;
 };
 

@@ -8,9 +8,12 @@
 // machine's faces, is not timed). Then refreshes and bare walks alternate, N rounds each,
 // and so does each export that begins with a refresh (its callback answers 0 at the first
 // face, so what is timed is the export's own work). Before the rows it tells how many
-// faces each walk visits and, of those the library leaves out, why; where it leaves any
-// out, each refresh asks once whether the Fonts keys changed, and a note gives what that
-// one request costs here and the refresh's ratio to the walk with it.
+// faces each walk visits and, of those the library leaves out, why. The floor walks on the
+// screen's DC, taken and given back, as the trace walked; the library walks on a
+// memory DC it keeps. A note after each refresh row gives the walk on a kept DC as well,
+// and the refresh's ratio to it; where faces are left out, each refresh asks once whether
+// the Fonts keys changed, on a pool thread during the walk, and the note tells what that
+// one request would cost asked inline.
 #include <windows.h>
 
 #include <algorithm>
@@ -62,12 +65,20 @@ int CALLBACK VisitFamily(const LOGFONTA* font, const TEXTMETRICA*, DWORD, LPARAM
   EnumFontFamiliesExA(reinterpret_cast<HDC>(dc), &family, CountFace, 0, 0);
   return 1;
 }
-// The bare walk the refresh makes: every face of every family, once per character set.
+// The bare walk: every face of every family, once per character set, on the screen's DC
+// taken and given back for the walk.
 int BareWalk() {
   gVisits = 0;
   HDC dc = GetDC(nullptr);
   EnumFontFamiliesExA(dc, nullptr, VisitFamily, reinterpret_cast<LPARAM>(dc), 0);
   ReleaseDC(nullptr, dc);
+  return gVisits;
+}
+
+// The same walk on a memory DC kept from walk to walk, as the library keeps one.
+int KeptDCWalk(HDC kept) {
+  gVisits = 0;
+  EnumFontFamiliesExA(kept, nullptr, VisitFamily, reinterpret_cast<LPARAM>(kept), 0);
   return gVisits;
 }
 
@@ -296,6 +307,23 @@ std::pair<double, double> Row(const char* name, size_t count, int rounds, Work&&
   return {a.median, b.median};
 }
 
+// The medians (kept DC, screen's DC) of the two bare walks, alternating, in ms.
+std::pair<double, double> WalkMedians(int rounds) {
+  HDC kept = CreateCompatibleDC(nullptr);
+  std::vector<double> onKept, onScreen;
+  for (int r = 0; r < rounds; ++r) {
+    double t0 = NowSeconds();
+    KeptDCWalk(kept);
+    double t1 = NowSeconds();
+    BareWalk();
+    double t2 = NowSeconds();
+    onKept.push_back((t1 - t0) * 1000.0);
+    onScreen.push_back((t2 - t1) * 1000.0);
+  }
+  DeleteDC(kept);
+  return {SpreadOf(onKept).median, SpreadOf(onScreen).median};
+}
+
 // What one look at the watched Fonts keys costs here, in ms: asking an unset event, as
 // the refresh does when a face needs its discovery (a server request under Wine).
 double OneLook() {
@@ -365,13 +393,19 @@ int main(int argc, char** argv) {
     const auto medians = Row("refresh", count, rounds, [&] {
       if (int code = refresh()) std::printf("gxRefreshDataBase answered %d\n", code);
     });
-    if (leftOut) {
-      // A refresh that keeps faces it left out must ask, once, whether the Fonts keys changed.
-      const double look = OneLook();
-      std::printf("note refresh %u records: one look at the Fonts keys' watch costs %.3f ms here; the refresh is "
-                  "%.2fx the bare walk with that one request\n",
-                  unsigned(count), look, medians.first / (medians.second + look));
-    }
+    // The refresh walks on a DC it keeps, where the floor takes the screen's (under Wine a
+    // request to the window system): the walk on a kept DC is told as well. Where faces are
+    // left out, each refresh asks once whether the Fonts keys changed; that request runs on
+    // a pool thread while the walk goes on, and the note tells what it would add inline.
+    const std::pair<double, double> walks = WalkMedians(rounds);
+    std::printf("note refresh %u records: the bare walk takes %.3f ms on a kept memory DC against %.3f ms on the "
+                "screen's; the refresh is %.2fx the walk on a kept DC",
+                unsigned(count), walks.first, walks.second, medians.first / walks.first);
+    if (leftOut)
+      std::printf("; its one look at the Fonts keys' watch (%.3f ms asked inline) is asked on a pool thread during "
+                  "the walk",
+                  OneLook());
+    std::printf("\n");
     Row("enumfonts", count, rounds, [&] { enumFonts(1, 255, StopAtOnce, 0); });
     Row("families", count, rounds, [&] { families(nullptr, 1, 255, StopAtOnce, 0); });
     FontDescription first;

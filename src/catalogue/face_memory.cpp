@@ -205,12 +205,18 @@ FaceReport ReportOf(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, DWORD fontTyp
 
 void StartRememberingRefresh(bool recordsAsLeft) {
   if (!recordsAsLeft) ++Memory.records;
+  // A refresh that looked at the places will most likely look again: the watch's question
+  // is started now, after anything the caller changed before this call, and answered by
+  // the time the first face needs it.
+  if (Memory.lookedThisRefresh && Memory.keeping && !Memory.watchedKey.empty()) Memory.fontsKeys.AskAhead();
   Memory.lookedThisRefresh = false;
   Memory.lastOrder.swap(Memory.order);
   Memory.order.clear();
   Memory.expected = 0;
   Memory.current = nullptr;
 }
+
+void FinishRememberingRefresh() { Memory.fontsKeys.Settle(); }
 
 void NoteRecordsChangedByRefresh() { ++Memory.records; }
 

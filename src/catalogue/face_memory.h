@@ -13,7 +13,8 @@
 // - the discovery (the file it located, or none), while the places it read are as they
 //   were: one look per refresh, when the first face needs its discovery, at a watch of the
 //   machine's and the user's Fonts keys (one request: whether either changed since it was
-//   set), and at the last-write times of the profile file (its [fonts] section) and of the
+//   set; where the last refresh looked, asked on a pool thread from the refresh's start,
+//   so that the walk hides it), and at the last-write times of the profile file (its [fonts] section) and of the
 //   Fonts folder (bare names). Any change, or a look taken too soon after a file changed
 //   for a later change to show in its time, and every discovery is forgotten. What follows from a located file (a record of the same path, a refused
 //   file, a record entered) is decided again each time from the records and the
@@ -43,6 +44,8 @@ struct DiscoveredFile {
 // At the start of a refresh, before it clears the listed flags: whether the records are
 // as the last complete refresh left them.
 void StartRememberingRefresh(bool recordsAsLeft);
+// At the end of a refresh, however it ended: nothing it started is left running.
+void FinishRememberingRefresh();
 // The refresh changed the records (it entered a face): every recognition is forgotten.
 void NoteRecordsChangedByRefresh();
 

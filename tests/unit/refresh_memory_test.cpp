@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,13 @@ const std::initializer_list<Call> kDiscoveryCalls = {
     Call::RegOpenKeyExA, Call::RegQueryValueExA, Call::RegNotifyChangeKeyValue, Call::GetProfileStringA,
     Call::SearchPathA,   Call::FindFirstFileA,   Call::CreateFileA,             Call::GetFileAttributesExA,
     Call::LoadStringA,   Call::WaitForSingleObject};
+
+// The thread that last asked for a wait.
+DWORD gAskingThread;
+DWORD WINAPI NoteAskingThread(HANDLE object, DWORD ms) {
+  gAskingThread = GetCurrentThreadId();
+  return WaitForSingleObject(object, ms);
+}
 
 int Lookups(const SyscallWatch& watch) {
   return watch.Count(Call::RegQueryValueExA) + watch.Count(Call::GetProfileStringA);
@@ -149,8 +157,12 @@ TEST_F(RefreshMemory, FacesLeftOutCostNoLookupWhileNothingChanged) {
 
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
+    gAskingThread = 0;
+    SyscallOverride<decltype(Sys.WaitForSingleObject)> noted(Sys.WaitForSingleObject, &NoteAskingThread);
     SyscallWatch again(kDiscoveryCalls);
     Refresh();
+    EXPECT_NE(gAskingThread, 0u);
+    EXPECT_NE(gAskingThread, GetCurrentThreadId()) << "asked on the pool's thread, while the walk runs";
     EXPECT_EQ(again.Count(Call::RegQueryValueExA), 0);
     EXPECT_EQ(again.Count(Call::GetProfileStringA), 0);
     EXPECT_EQ(again.Count(Call::SearchPathA), 0);
@@ -228,43 +240,53 @@ TEST_F(RefreshMemory, EachKindOfChangeMakesALeftOutFaceLookedAtAgain) {
        },
        false},
   };
-  for (Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const bool bare = c.face.family == "Gx Bare";
-    Hold(bare ? std::vector<TestFace>{{"Gx Stored", 32, 400, 0, 0, "Gx Stored\tRegular", fontsCopy}}
-              : std::vector<TestFace>{},
-         [&](DatabaseImage& image) {
-           if (bare) image.records[0].FilePathKey = FamilyKey(fontsCopy.c_str());
-         });
-    c.before();
-    AgeEverything();
-    gListed = InTwoCharsets({c.face});
-    Refresh();
-    EXPECT_EQ(Records().size(), bare ? 1u : 0u) << "left out at first";
-    if (bare) {
-      EXPECT_EQ(Records()[0].Installed, 1);
-    }
-    {
-      SyscallWatch quiet(kDiscoveryCalls);
+  // The watch's question asked ahead on the pool's thread, and, where the system has no
+  // pool, asked when the first face needs it.
+  for (bool pooled : {true, false}) {
+    // The entries the changes of the pass before made.
+    Unregister(HKEY_LOCAL_MACHINE, "Liberation Sans (TrueType)");
+    Unregister(HKEY_CURRENT_USER, "DejaVu Sans Mono (TrueType)");
+    WriteProfileStringA("fonts", "DejaVu Serif (TrueType)", nullptr);
+    for (Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (pooled ? ", asked ahead" : ", without a pool"));
+      std::optional<SyscallOverride<SystemCallTable::CreateThreadpoolFn>> noPool;
+      if (!pooled) noPool.emplace(Sys.CreateThreadpool, nullptr);
+      const bool bare = c.face.family == "Gx Bare";
+      Hold(bare ? std::vector<TestFace>{{"Gx Stored", 32, 400, 0, 0, "Gx Stored\tRegular", fontsCopy}}
+                : std::vector<TestFace>{},
+           [&](DatabaseImage& image) {
+             if (bare) image.records[0].FilePathKey = FamilyKey(fontsCopy.c_str());
+           });
+      c.before();
+      AgeEverything();
+      gListed = InTwoCharsets({c.face});
       Refresh();
-      EXPECT_EQ(Lookups(quiet), 0) << "nothing changed: nothing looked up";
-      EXPECT_EQ(quiet.Count(Call::CreateFileA), 0);
-    }
-    c.change();
-    AgeEverything();
-    {
-      SyscallWatch after(kDiscoveryCalls);
-      Refresh();
-      EXPECT_GT(Lookups(after) + after.Count(Call::CreateFileA), 0) << "looked at again";
-    }
-    if (c.entered) {
-      const FontRecord* r = Stored(c.face.family.c_str(), 32);
-      ASSERT_NE(r, nullptr);
-      EXPECT_EQ(r->SystemListed, 1);
-      EXPECT_EQ(r->Installed, 1);
-    } else {
-      ASSERT_EQ(Records().size(), 1u);
-      EXPECT_EQ(Records()[0].Installed, 0);
+      EXPECT_EQ(Records().size(), bare ? 1u : 0u) << "left out at first";
+      if (bare) {
+        EXPECT_EQ(Records()[0].Installed, 1);
+      }
+      {
+        SyscallWatch quiet(kDiscoveryCalls);
+        Refresh();
+        EXPECT_EQ(Lookups(quiet), 0) << "nothing changed: nothing looked up";
+        EXPECT_EQ(quiet.Count(Call::CreateFileA), 0);
+      }
+      c.change();
+      AgeEverything();
+      {
+        SyscallWatch after(kDiscoveryCalls);
+        Refresh();
+        EXPECT_GT(Lookups(after) + after.Count(Call::CreateFileA), 0) << "looked at again";
+      }
+      if (c.entered) {
+        const FontRecord* r = Stored(c.face.family.c_str(), 32);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->SystemListed, 1);
+        EXPECT_EQ(r->Installed, 1);
+      } else {
+        ASSERT_EQ(Records().size(), 1u);
+        EXPECT_EQ(Records()[0].Installed, 0);
+      }
     }
   }
 }

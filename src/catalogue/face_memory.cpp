@@ -6,9 +6,7 @@
 #include <vector>
 
 #include "base/fault.h"
-#include "sys/files.h"
-#include "sys/registry.h"
-#include "sys/syscalls.h"
+#include "sys/places_watch.h"
 #include "sys/system_fonts.h"
 
 namespace {
@@ -47,19 +45,10 @@ void CopyField(char* to, const char* from, size_t size) {
   for (size_t i = 0; i < size && from[i]; ++i) to[i] = from[i];
 }
 
-struct PlaceTime {
-  bool present = false;
-  FILETIME written = {0, 0};
-  bool operator==(const PlaceTime& o) const {
-    return present == o.present && (!present || (written.dwLowDateTime == o.written.dwLowDateTime &&
-                                                  written.dwHighDateTime == o.written.dwHighDateTime));
-  }
-};
-
 // What one look saw of the files discovery reads (the Fonts keys are watched).
 struct PlacesLook {
   std::string fontsFolder, fontsKey, profileFile;
-  PlaceTime profile, folder;
+  PlaceStamp profile, folder;
   bool operator==(const PlacesLook& o) const {
     return fontsFolder == o.fontsFolder && fontsKey == o.fontsKey && profileFile == o.profileFile &&
            profile == o.profile && folder == o.folder;
@@ -86,9 +75,10 @@ struct FacesMemory {
   bool settled = false;  // no change could hide under basis's stamps
   bool keeping = false;  // the last look succeeded: discoveries may be kept
   bool lookedThisRefresh = false;  // the current refresh took its look
-  // The machine's and the user's Fonts keys, watched since the places' generation began:
-  // asking the watch is one request, where asking each key's time was one per key.
-  RegistryChangeWatch fontsKeys;
+  // The machine's and the user's Fonts keys, watched since the places' generation began
+  // (asking the watch is one request, where asking each key's time was one per key), and
+  // the stamps of the files, looked at together.
+  PlacesWatch watch;
   std::string watchedKey;  // the key name the watch was set for
   // The enumeration lists the same faces in the same order at every refresh: the face the
   // last refresh visited next is compared before the table is asked.
@@ -131,30 +121,28 @@ FaceMemory& FindOrMake(const FaceReport& face) {
 
 uint64_t Ticks(const FILETIME& t) { return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
 
-PlaceTime FileTime(std::string path) {
-  // A folder is asked for by its own name, without the closing backslash (a drive's root keeps it).
-  if (path.size() > 3 && path.back() == '\\') path.pop_back();
-  PlaceTime t;
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  t.present = !path.empty() && FileAttributeData(path.c_str(), &data);
-  if (t.present) t.written = data.ftLastWriteTime;
-  return t;
+// The files a look stamps: the profile and the Fonts folder, a folder named by its own
+// name, without the closing backslash (a drive's root keeps it).
+std::vector<std::string> StampedPaths() {
+  std::string folder = FontPlaces().FontsFolder;
+  if (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
+  return {FontPlaces().ProfileFile, folder};
 }
 
-PlacesLook TakeLook() {
+PlacesLook TakeLook(const PlacesSeen& seen) {
   PlacesLook look;
   look.fontsFolder = FontPlaces().FontsFolder;
   look.fontsKey = FontPlaces().FontsRegistryKey;
   look.profileFile = FontPlaces().ProfileFile;
-  look.profile = FileTime(look.profileFile);
-  look.folder = FileTime(look.fontsFolder);
+  look.profile = seen.stamps[0];
+  look.folder = seen.stamps[1];
   return look;
 }
 
 // True when every stamp the look saw lies far enough behind now that a later change
 // must show as another stamp. A stamp ahead of the clock never settles.
 bool Settled(const PlacesLook& look, const FILETIME& now) {
-  for (const PlaceTime* t : {&look.profile, &look.folder})
+  for (const PlaceStamp* t : {&look.profile, &look.folder})
     if (t->present && (Ticks(now) < Ticks(t->written) || Ticks(now) - Ticks(t->written) < kSettleTime))
       return false;
   return true;
@@ -165,21 +153,20 @@ bool Settled(const PlacesLook& look, const FILETIME& now) {
 void LookAtPlaces() {
   Memory.lookedThisRefresh = true;
   bool ok = Guarded(false, [] {
-    PlacesLook look = TakeLook();
-    FILETIME now;
-    Sys.GetSystemTimeAsFileTime(&now);
-    const bool keysChanged = Memory.watchedKey != look.fontsKey || Memory.fontsKeys.Changed();
+    const PlacesSeen seen = Memory.watch.Look(StampedPaths());
+    PlacesLook look = TakeLook(seen);
+    const bool keysChanged = Memory.watchedKey != look.fontsKey || seen.keysChanged;
     if (!keysChanged && Memory.looked && Memory.settled && look == Memory.basis) return true;
     // Set again before any discovery reads the keys: a change from here on shows at the next look.
     if (keysChanged) {
       const HKEY roots[] = {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER};
       Memory.watchedKey.clear();
-      if (Memory.fontsKeys.Watch(roots, 2, look.fontsKey.c_str())) Memory.watchedKey = look.fontsKey;
+      if (Memory.watch.WatchKeys(roots, 2, look.fontsKey.c_str())) Memory.watchedKey = look.fontsKey;
     }
     ++Memory.places;
     Memory.basis = std::move(look);
     Memory.looked = true;
-    Memory.settled = Settled(Memory.basis, now);
+    Memory.settled = Settled(Memory.basis, seen.takenAt);
     return true;
   });
   if (!ok) {
@@ -205,10 +192,14 @@ FaceReport ReportOf(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, DWORD fontTyp
 
 void StartRememberingRefresh(bool recordsAsLeft) {
   if (!recordsAsLeft) ++Memory.records;
-  // A refresh that looked at the places will most likely look again: the watch's question
-  // is started now, after anything the caller changed before this call, and answered by
-  // the time the first face needs it.
-  if (Memory.lookedThisRefresh && Memory.keeping && !Memory.watchedKey.empty()) Memory.fontsKeys.AskAhead();
+  // A refresh that looked at the places will most likely look again: its look is started
+  // now, after anything the caller changed before this call, and has ended by the time the
+  // first face needs it.
+  if (Memory.lookedThisRefresh && Memory.keeping && !Memory.watchedKey.empty())
+    Guarded(false, [] {
+      Memory.watch.LookAhead(StampedPaths());
+      return true;
+    });
   Memory.lookedThisRefresh = false;
   Memory.lastOrder.swap(Memory.order);
   Memory.order.clear();
@@ -216,7 +207,7 @@ void StartRememberingRefresh(bool recordsAsLeft) {
   Memory.current = nullptr;
 }
 
-void FinishRememberingRefresh() { Memory.fontsKeys.Settle(); }
+void FinishRememberingRefresh() { Memory.watch.Settle(); }
 
 void NoteRecordsChangedByRefresh() { ++Memory.records; }
 

@@ -1,11 +1,9 @@
 #include "sys/registry.h"
 
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "base/text.h"
-#include "sys/pool_work.h"
 
 namespace {
 // Windows 8 and later keep a watch after the thread that set it ends; before, its end
@@ -50,7 +48,6 @@ bool RegistryChangeWatch::WatchKey(HKEY key, BOOL subtree) {
 }
 
 bool RegistryChangeWatch::Watch(const HKEY* roots, size_t rootCount, const char* keyName) {
-  Settle();
   watching_ = false;
   keys_.clear();  // closing a key ends its watch
   if (!event_) event_.Reset(Sys.CreateEventA(nullptr, TRUE, FALSE, nullptr));
@@ -80,62 +77,8 @@ bool RegistryChangeWatch::Watch(const HKEY* roots, size_t rootCount, const char*
   return true;
 }
 
-// An ask ahead: on the pool's thread, whether the event is set.
-struct RegistryChangeWatch::Ask {
-  PoolWork work;
-  HANDLE event = nullptr;
-  bool pending = false;  // started, its answer not taken yet
-  bool changed = true;
-  static void Run(void* self) {
-    auto* ask = static_cast<Ask*>(self);
-    ask->changed = Sys.WaitForSingleObject(ask->event, 0) != WAIT_TIMEOUT;
-  }
-};
-
-RegistryChangeWatch::RegistryChangeWatch() = default;
-
-RegistryChangeWatch::~RegistryChangeWatch() { Settle(); }
-
-RegistryChangeWatch::RegistryChangeWatch(RegistryChangeWatch&& other) noexcept { *this = std::move(other); }
-
-RegistryChangeWatch& RegistryChangeWatch::operator=(RegistryChangeWatch&& other) noexcept {
-  if (this == &other) return *this;
-  // Neither ask may still use the event it was given while the handles move or close.
-  Settle();
-  other.Settle();
-  ask_ = std::move(other.ask_);
-  event_ = std::move(other.event_);
-  keys_ = std::move(other.keys_);
-  watching_ = other.watching_;
-  other.watching_ = false;
-  return *this;
-}
-
-void RegistryChangeWatch::AskAhead() {
-  Settle();
-  if (!watching_) return;
-  // The pool is set up at the first ask; a shortage of memory only leaves the asks to Changed().
-  if (!ask_) ask_.reset(new (std::nothrow) Ask);
-  if (!ask_ || !ask_->work.Ready(&Ask::Run, ask_.get())) return;
-  ask_->event = event_.Get();
-  ask_->changed = true;
-  ask_->pending = true;
-  ask_->work.Submit();
-}
-
-bool RegistryChangeWatch::Changed() {
-  if (ask_ && ask_->pending) {
-    ask_->work.Wait();
-    ask_->pending = false;
-    return !watching_ || ask_->changed;
-  }
+bool RegistryChangeWatch::Changed() const {
   return !watching_ || Sys.WaitForSingleObject(event_.Get(), 0) != WAIT_TIMEOUT;
-}
-
-void RegistryChangeWatch::Settle() {
-  if (!ask_ || !ask_->pending) return;
-  ask_->work.Wait();
-  ask_->pending = false;
 }
 
 long ReadRegistryValue(HKEY root, const char* keyName, const char* valueName, void* out, size_t outSize) {

@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <cstddef>
-#include <memory>
 #include <vector>
 
 #include "sys/handles.h"
@@ -31,29 +30,14 @@ class RegistryKeyReader {
 // that everything may have changed.
 class RegistryChangeWatch {
  public:
-  RegistryChangeWatch();
-  // An ask in flight ends before the watch goes.
-  ~RegistryChangeWatch();
-  RegistryChangeWatch(RegistryChangeWatch&& other) noexcept;
-  RegistryChangeWatch& operator=(RegistryChangeWatch&& other) noexcept;
-
   // Watches keyName under each of roots afresh, whatever was watched before. False when
   // some part could not be set: Changed() then answers true until a Watch succeeds.
   bool Watch(const HKEY* roots, size_t rootCount, const char* keyName);
-  // Starts the question of Changed() on a thread of the watch's own pool, so that its
-  // request overlaps the caller's work until the answer is taken. Nothing where nothing is
-  // watched or the system has no pool (the question is then asked when Changed() is called).
-  void AskAhead();
-  // True when something watched may have changed since Watch, or nothing is watched: as
-  // the system answered the ask started ahead, if one was, else asked now.
-  bool Changed();
-  // Returns once no ask is in flight (an answer not taken is dropped).
-  void Settle();
+  // True when something watched may have changed since Watch, or nothing is watched.
+  bool Changed() const;
 
  private:
-  struct Ask;
   bool WatchKey(HKEY key, BOOL subtree);
-  std::unique_ptr<Ask> ask_;
   UniqueHandle<KernelObjectTraits> event_;
   std::vector<UniqueKey> keys_;
   bool watching_ = false;

@@ -3,11 +3,14 @@
 #include "api/initialise.h"
 #include "sys/caller_memory.h"
 #include "sys/module.h"
+#include "sys/pool_work.h"
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH)
     SetLibraryModule(module);
   else if (reason == DLL_PROCESS_DETACH) {
+    // Not null: the process ends, and its other threads have ended already.
+    if (reserved) LeavePoolsToProcessEnd();
     DetachLibrary();
     // The fault handler's code goes with the module.
     ReleaseCallerMemoryGuard();

@@ -2,7 +2,14 @@
 
 #include "sys/syscalls.h"
 
+namespace {
+bool ProcessEnding = false;
+}  // namespace
+
+void LeavePoolsToProcessEnd() { ProcessEnding = true; }
+
 PoolWork::~PoolWork() {
+  if (ProcessEnding) return;
   Wait();
   Close();
 }

@@ -5,6 +5,10 @@
 #pragma once
 #include <windows.h>
 
+// The process is ending (process detach at exit): its other threads are gone, and a pool
+// given back now could wait on a lock one of them held. Pools are then left to the system.
+void LeavePoolsToProcessEnd();
+
 class PoolWork {
  public:
   using Work = void (*)(void* context);

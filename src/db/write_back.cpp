@@ -1,6 +1,7 @@
 // Writing the whole database back. The new file is written completely beside the old
-// one and only then takes the database's name, so that at every moment either the old
-// or the new database stands under DatabasePath or under its backup name. Every
+// one (over the spare the write-back before kept) and only then takes the database's
+// name, so that at every moment either the old or the new database stands under
+// DatabasePath or under its backup name. Every
 // write-back runs under the database's lock, so no two processes swap files at once.
 #include "db/write_back.h"
 
@@ -73,31 +74,54 @@ struct FileParts {
   const DatabaseImage* image;
 };
 
-// Writes the complete file under path (header, records, strings: one call each, straight
-// from the image), flushed and closed. Any failure tries to leave no file under path.
+// Writes the file's parts (header, records, strings: one call each, straight from the
+// image) at the start of file and flushes it; a file that held more is first cut there.
+bool WriteParts(HANDLE file, const FileParts& parts, bool cutAfter) {
+  const RecordArray& records = parts.image->records;
+  const StringBlock& strings = parts.image->strings;
+  return WriteAll(file, parts.header, kHeaderSize) &&
+         (records.empty() || WriteAll(file, records.data(), static_cast<uint32_t>(records.size() * kRecordSize))) &&
+         (strings.empty() || WriteAll(file, strings.data(), static_cast<uint32_t>(strings.size()))) &&
+         (!cutAfter || Sys.SetEndOfFile(file)) && Sys.FlushFileBuffers(file);
+}
+
+// Writes the complete file under path, flushed and closed. Any failure tries to leave no
+// file under path.
 bool WriteCompleteFile(const char* path, const FileParts& parts) {
   UniqueFile file(Sys.CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return false;
-  const RecordArray& records = parts.image->records;
-  const StringBlock& strings = parts.image->strings;
-  bool ok = WriteAll(file.Get(), parts.header, kHeaderSize) &&
-            (records.empty() || WriteAll(file.Get(), records.data(), static_cast<uint32_t>(records.size() * kRecordSize))) &&
-            (strings.empty() || WriteAll(file.Get(), strings.data(), static_cast<uint32_t>(strings.size()))) &&
-            Sys.FlushFileBuffers(file.Get());
+  bool ok = WriteParts(file.Get(), parts, false);
   // A close that fails is a failed write as well.
   ok = file.Close() && ok;
   if (!ok) Sys.DeleteFileA(path);
   return ok;
 }
 
-// Steps that touch the files, in the order that keeps a complete database findable.
+// Writes the complete file over the spare, in place. The spare is opened only while no
+// one has it open (no sharing at all): a reader that opened it while it was the database
+// goes on reading it unchanged, and the file is then written anew instead. False when the
+// spare could not be written (a spare written in part is removed).
+bool WriteOverSpare(const char* path, const FileParts& parts) {
+  UniqueFile file(Sys.CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
+  bool ok = WriteParts(file.Get(), parts, true);
+  ok = file.Close() && ok;
+  if (!ok) Sys.DeleteFileA(path);
+  return ok;
+}
+
+// Steps that touch the files, in the order that keeps a complete database findable: the
+// new file written over the spare (or, without one, as a temporary file), the database
+// moved to its backup, the new file moved to the database's name; at the end the backup
+// becomes the next spare.
 struct Replacement {
-  std::string database, backup, temporary;
+  std::string database, backup, temporary, spare;
   bool temporaryWritten = false;
   bool backupTaken = false;
 
-  // Undoes whatever was done so far: the old database back under its name, no temporary file.
+  // Undoes whatever was done so far: the old database back under its name, no temporary
+  // file. A spare written over stays a spare.
   void Undo() {
     if (backupTaken) Sys.MoveFileExA(backup.c_str(), database.c_str(), 0);
     backupTaken = false;
@@ -106,18 +130,29 @@ struct Replacement {
   }
 
   int32_t Run(const FileParts& parts) {
-    if (!WriteCompleteFile(temporary.c_str(), parts)) return result::WriteFailed;
-    temporaryWritten = true;
+    const bool overSpare = WriteOverSpare(spare.c_str(), parts);
+    if (!overSpare) {
+      if (!WriteCompleteFile(temporary.c_str(), parts)) return result::WriteFailed;
+      temporaryWritten = true;
+    }
+    const std::string& made = overSpare ? spare : temporary;
     if (Occupied(backup.c_str())) Sys.DeleteFileA(backup.c_str());
     backupTaken = Sys.MoveFileExA(database.c_str(), backup.c_str(), 0) != FALSE;
     // Otherwise the database was absent, or the stale backup could not be removed:
     // the rename below then replaces the old file in place.
-    if (!Sys.MoveFileExA(temporary.c_str(), database.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!Sys.MoveFileExA(made.c_str(), database.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       Undo();
       return result::WriteFailed;
     }
     temporaryWritten = false;
     return result::Ok;
+  }
+
+  // After the new database stands: the old one, now the backup, becomes the spare (or goes).
+  void KeepBackupAsSpare() {
+    if (!backupTaken) return;
+    if (!Sys.MoveFileExA(backup.c_str(), spare.c_str(), MOVEFILE_REPLACE_EXISTING)) Sys.DeleteFileA(backup.c_str());
+    backupTaken = false;
   }
 };
 
@@ -181,6 +216,8 @@ void RemoveLeftovers(const std::string& databasePath) {
 
 std::string BackupPath(const std::string& databasePath) { return WithExtension(databasePath, ".bak"); }
 
+std::string SparePath(const std::string& databasePath) { return WithExtension(databasePath, ".spare"); }
+
 std::string TemporaryPath(const std::string& databasePath, uint32_t processId) {
   return WithExtension(databasePath, "." + std::to_string(processId) + ".tmp");
 }
@@ -227,6 +264,7 @@ int32_t WriteDatabase() {
     replacement.database = Database.DatabasePath;
     replacement.backup = BackupPath(Database.DatabasePath);
     replacement.temporary = TemporaryPath(Database.DatabasePath, CurrentProcessId());
+    replacement.spare = SparePath(Database.DatabasePath);
     ImageLayout after;
     if (!PrepareImageForWriteBack(&Database.image, Database.Layout, &after))
       return result::WriteFailed;  // no such file can be written
@@ -256,7 +294,7 @@ int32_t WriteDatabase() {
   Database.Modified = false;
   WIN32_FILE_ATTRIBUTE_DATA written;
   if (FileAttributeData(replacement.database.c_str(), &written)) Database.LoadTimeStamp = written.ftLastWriteTime;
-  Sys.DeleteFileA(replacement.backup.c_str());
+  replacement.KeepBackupAsSpare();
   return result::Ok;
 }
 

@@ -92,6 +92,7 @@ class WriteBack : public ::testing::Test {
     path = folder + "\\FontData.fdb";
     backup = folder + "\\FontData.bak";
     temporary = TemporaryPath(path, GetCurrentProcessId());
+    spare = folder + "\\FontData.spare";
     SetDatabasePath(path.c_str());
   }
   // A database file with the faces, loaded.
@@ -113,9 +114,17 @@ class WriteBack : public ::testing::Test {
     EXPECT_TRUE(DatabaseModified());
     EXPECT_TRUE(SameTime(DatabaseLoadTime(), oldTime));
   }
-  std::string folder, path, backup, temporary, oldFile;
+  std::string folder, path, backup, temporary, spare, oldFile;
   FILETIME oldTime{};
 };
+
+// How each write-back of the test opened files to write.
+std::vector<DWORD> gWriteOpens;
+HANDLE WINAPI NoteWriteOpens(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                             DWORD flags, HANDLE templateFile) {
+  if (access & GENERIC_WRITE) gWriteOpens.push_back(disposition);
+  return CreateFileA(name, access, share, security, disposition, flags, templateFile);
+}
 }  // namespace
 
 TEST(WriteBackPaths, BackupAndTemporaryNames) {
@@ -264,6 +273,66 @@ TEST_F(WriteBack, StaleBackupAndTemporaryFilesDoNotDisturb) {
   EXPECT_EQ(FamiliesIn(HeldImage()), (std::vector<std::string>{"Abel", "Gara"}));
 }
 
+// The database a write-back replaced is kept as the spare, and the next write-back writes
+// over it in place (its space reused, no file made and none given back), cutting it to the
+// new size.
+TEST_F(WriteBack, TheReplacedFileIsKeptAsTheSpareAndWrittenOverNextTime) {
+  StartWith({{"Gara", 32}, {"Myri", 17}});
+  SyscallOverride<decltype(Sys.CreateFileA)> opens(Sys.CreateFileA, &NoteWriteOpens);
+  gWriteOpens.clear();
+  Append({"Abel", 32});
+  ASSERT_EQ(WriteDatabase(), 0);
+  EXPECT_EQ(gWriteOpens, (std::vector<DWORD>{OPEN_EXISTING, CREATE_ALWAYS})) << "no spare yet: a temporary file";
+  EXPECT_EQ(FileText(spare), oldFile) << "the replaced database is the spare";
+  EXPECT_FALSE(Exists(backup));
+  EXPECT_FALSE(Exists(temporary));
+
+  const std::string second = FileText(path);
+  // The spare, made larger than the file to come: it is cut to the new size.
+  ASSERT_TRUE(WriteBytes(spare, std::string(200000, '\xEE').data(), 200000));
+  gWriteOpens.clear();
+  Append({"Zeta", 32});
+  ASSERT_EQ(WriteDatabase(), 0);
+  EXPECT_EQ(gWriteOpens, std::vector<DWORD>{OPEN_EXISTING}) << "written over the spare";
+  EXPECT_EQ(FileText(spare), second);
+  EXPECT_FALSE(Exists(temporary));
+  ReloadFromDisk();
+  ASSERT_EQ(CheckDatabase(), 0);
+  EXPECT_EQ(FamiliesIn(HeldImage()), (std::vector<std::string>{"Abel", "Gara", "Myri", "Zeta"}));
+  EXPECT_EQ(FileText(path).size(), SerialiseImage(HeldImage(), 0).size()) << "nothing of the longer spare is left";
+}
+
+// A reader that opened the database before it became the spare goes on reading it unchanged:
+// the spare is written over only while no one has it open, and otherwise the new file is
+// written anew. Readers as the library's loads open the file, and readers that share even
+// writing with others.
+TEST_F(WriteBack, ASpareThatAReaderHoldsIsNeverWrittenOver) {
+  for (DWORD sharing : {DWORD(FILE_SHARE_READ | FILE_SHARE_DELETE),
+                        DWORD(FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)}) {
+    SCOPED_TRACE(sharing);
+    UseFolder(MakeTempFolder("wbreader"));
+    StartWith({{"Gara", 32}});
+    HANDLE reader =
+        CreateFileA(path.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    Append({"Abel", 32});
+    ASSERT_EQ(WriteDatabase(), 0);  // the file the reader holds is the spare now
+    Append({"Myri", 32});
+    EXPECT_EQ(WriteDatabase(), 0);
+    std::string seen(oldFile.size() + 16, '\0');
+    DWORD got = 0;
+    ASSERT_TRUE(ReadFile(reader, &seen[0], DWORD(seen.size()), &got, nullptr));
+    seen.resize(got);
+    CloseHandle(reader);
+    EXPECT_EQ(seen, oldFile) << "the reader's file changed under it";
+    EXPECT_FALSE(Exists(backup));
+    EXPECT_FALSE(Exists(temporary));
+    ReloadFromDisk();
+    ASSERT_EQ(CheckDatabase(), 0);
+    EXPECT_EQ(FamiliesIn(HeldImage()), (std::vector<std::string>{"Abel", "Gara", "Myri"}));
+  }
+}
+
 // --- power loss at every step -------------------------------------------------
 
 namespace {
@@ -277,8 +346,8 @@ bool Mutates(const CallInfo& c) {
 // machine stopped there. The first failing write still puts half its bytes on disk: a
 // torn write.
 Fault PowerCutAt(int n) {
-  return Fault({Call::CreateFileA, Call::WriteFile, Call::FlushFileBuffers, Call::CloseHandle, Call::MoveFileExA,
-                Call::DeleteFileA})
+  return Fault({Call::CreateFileA, Call::WriteFile, Call::SetEndOfFile, Call::FlushFileBuffers, Call::CloseHandle,
+                Call::MoveFileExA, Call::DeleteFileA})
       .When(Mutates)
       .Nth(n)
       .FromThenOn()
@@ -297,58 +366,64 @@ TEST_F(WriteBack, PowerLossAtAnyStepLeavesOldOrNewDatabase) {
   const std::vector<std::string> oldFamilies = {"Gara", "Myri"};
   const std::vector<std::string> newFamilies = {"Abel", "Gara", "Myri"};
   // The next start is another process (the cut one ended), or the same process reloading.
-  for (bool newProcess : {true, false}) {
-    int n = 1;
-    for (; n < 60; ++n) {
-      SCOPED_TRACE(std::string(newProcess ? "new process" : "same process") + ", power lost at mutating call " +
-                   std::to_string(n));
-      UseFolder(MakeTempFolder("cut"));
-      StartWith({{"Myri", 32}, {"Gara", 17}});
-      Append({"Abel", 32});
-      const std::string cutTemporary = newProcess ? TemporaryPath(path, kEndedProcess) : temporary;
-      int32_t code;
-      std::vector<HANDLE> leaked;
-      {
-        SyscallOverride<decltype(Sys.GetCurrentProcessId)> id(Sys.GetCurrentProcessId,
-                                                              newProcess ? EndedProcessId : Sys.GetCurrentProcessId);
-        SyscallWatch cut(PowerCutAt(n));
-        code = WriteDatabase();
-        if (!cut.Fired()) {
-          EXPECT_EQ(code, 0);
-          break;
+  // With a spare (written over in place: a cut tears the spare, never the database) and without.
+  for (bool withSpare : {true, false}) {
+    for (bool newProcess : {true, false}) {
+      int n = 1;
+      for (; n < 60; ++n) {
+        SCOPED_TRACE(std::string(newProcess ? "new process" : "same process") + (withSpare ? ", a spare" : ", no spare") +
+                     ", power lost at mutating call " + std::to_string(n));
+        UseFolder(MakeTempFolder("cut"));
+        StartWith({{"Myri", 32}, {"Gara", 17}});
+        if (withSpare) {
+          ASSERT_TRUE(WriteBytes(spare, std::string(50000, '\xEE').data(), 50000));
         }
-        leaked = cut.Leaked();
+        Append({"Abel", 32});
+        const std::string cutTemporary = newProcess ? TemporaryPath(path, kEndedProcess) : temporary;
+        int32_t code;
+        std::vector<HANDLE> leaked;
+        {
+          SyscallOverride<decltype(Sys.GetCurrentProcessId)> id(Sys.GetCurrentProcessId,
+                                                                newProcess ? EndedProcessId : Sys.GetCurrentProcessId);
+          SyscallWatch cut(PowerCutAt(n));
+          code = WriteDatabase();
+          if (!cut.Fired()) {
+            EXPECT_EQ(code, 0);
+            break;
+          }
+          leaked = cut.Leaked();
+        }
+        for (HANDLE h : leaked) CloseHandle(h);  // the process ends: its handles go
+
+        // The next start: nothing in memory, a fresh check of the file.
+        ReloadFromDisk();
+        ASSERT_EQ(CheckDatabase(), 0);
+        std::vector<std::string> found = FamiliesIn(HeldImage());
+        if (code == 0)
+          EXPECT_EQ(found, newFamilies);
+        else
+          EXPECT_EQ(found, oldFamilies) << "result " << code;
+        EXPECT_TRUE(code == 0 || code == -11) << code;
+        // The load found a complete database: no backup stays beside it.
+        EXPECT_FALSE(Exists(backup));
+
+        // And the library carries on: the next write-back succeeds, removes the temporary file
+        // the cut left (its process ended, or it is this process's own) and leaves one clean file.
+        Append({"Zeta", 32});
+        EXPECT_EQ(WriteDatabase(), 0);
+        EXPECT_FALSE(Exists(backup));
+        EXPECT_FALSE(Exists(temporary));
+        EXPECT_FALSE(Exists(cutTemporary));
+        ReloadFromDisk();
+        ASSERT_EQ(CheckDatabase(), 0);
+        found.push_back("Zeta");
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(FamiliesIn(HeldImage()), found);
       }
-      for (HANDLE h : leaked) CloseHandle(h);  // the process ends: its handles go
-
-      // The next start: nothing in memory, a fresh check of the file.
-      ReloadFromDisk();
-      ASSERT_EQ(CheckDatabase(), 0);
-      std::vector<std::string> found = FamiliesIn(HeldImage());
-      if (code == 0)
-        EXPECT_EQ(found, newFamilies);
-      else
-        EXPECT_EQ(found, oldFamilies) << "result " << code;
-      EXPECT_TRUE(code == 0 || code == -11) << code;
-      // The load found a complete database: no backup stays beside it.
-      EXPECT_FALSE(Exists(backup));
-
-      // And the library carries on: the next write-back succeeds, removes the temporary file
-      // the cut left (its process ended, or it is this process's own) and leaves one clean file.
-      Append({"Zeta", 32});
-      EXPECT_EQ(WriteDatabase(), 0);
-      EXPECT_FALSE(Exists(backup));
-      EXPECT_FALSE(Exists(temporary));
-      EXPECT_FALSE(Exists(cutTemporary));
-      ReloadFromDisk();
-      ASSERT_EQ(CheckDatabase(), 0);
-      found.push_back("Zeta");
-      std::sort(found.begin(), found.end());
-      EXPECT_EQ(FamiliesIn(HeldImage()), found);
+      // Open or create, the writes, flush, close, two renames, the backup kept as the spare.
+      EXPECT_GE(n, withSpare ? 9 : 8);
+      EXPECT_LT(n, 60);
     }
-    // Create, one write, flush, close, two renames, delete.
-    EXPECT_GE(n, 8);
-    EXPECT_LT(n, 60);
   }
 }
 

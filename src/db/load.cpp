@@ -60,12 +60,19 @@ void FitCapacity(Block* block) {
   if (block->capacity() / 2 > block->size()) block->shrink_to_fit();
 }
 
+bool FoundFile(const char* path, WIN32_FILE_ATTRIBUTE_DATA* file) {
+  return FileAttributeData(path, file) && !(file->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 // What the system keeps of the database file (its last-write time above all), asked
 // without a directory search and without opening it. A database that a crashed write-back
-// left only as its backup is moved back first, never treated as missing.
+// left only as its backup is moved back first, never treated as missing. A file not found
+// at first is looked for again under the lock: another process's write-back may stand
+// between its two renames, and its next one could stand there again at the second look.
 bool FindDatabaseFile(const char* path, WIN32_FILE_ATTRIBUTE_DATA* file) {
-  if (FileAttributeData(path, file) && !(file->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
-  return RestoreMissingDatabase(path) && FileAttributeData(path, file);
+  if (FoundFile(path, file)) return true;
+  DatabaseLock lock(path);
+  return lock.Held() && RestoreMissingDatabase(path) && FoundFile(path, file);
 }
 
 // A backup beside a complete database is stale (a write-back ended between its last two
@@ -80,18 +87,21 @@ void RemoveStaleBackup(const char* path) {
   if (lock.Held() && FileAttributeData(path, &data)) Sys.DeleteFileA(backup.c_str());
 }
 
+// How a load of the file ended.
+enum class LoadEnd { Loaded, NotOpened, NotRead };
+
 // Reads the file whose attributes were just taken. The reads go on where the last one
 // stopped, so a file laid out as the library writes it is read without a seek.
-bool ReadDatabaseFile(const char* path, const WIN32_FILE_ATTRIBUTE_DATA& found) {
+LoadEnd ReadDatabaseFile(const char* path, const WIN32_FILE_ATTRIBUTE_DATA& found) {
   // Taken before the file is opened, and kept even when the read below fails.
   Database.LoadTimeStamp = found.ftLastWriteTime;
   // A load needs no lock: a write-back that replaces the file meanwhile renames it away
   // from under this reader, which goes on reading the file it opened.
   FileSource file = OpenFileSource(path, ReadSharing::ReadersAndReplacers);
-  if (!file) return false;
+  if (!file) return LoadEnd::NotOpened;
   // The header, then each block read once into its place in the image.
   ParseReport report;
-  if (!ParseDatabase(file.source, &Database.image, &report)) return false;
+  if (!ParseDatabase(file.source, &Database.image, &report)) return LoadEnd::NotRead;
   file = FileSource();
   FitCapacity(&Database.image.records);
   FitCapacity(&Database.image.strings);
@@ -99,15 +109,15 @@ bool ReadDatabaseFile(const char* path, const WIN32_FILE_ATTRIBUTE_DATA& found) 
   Database.FileDamaged = report.damaged;
   Database.Layout = report.layout;
   RemoveStaleBackup(path);
-  return true;
+  return LoadEnd::Loaded;
 }
 
 // The load with the attributes the caller took.
-bool LoadFoundDatabase(const char* path, const WIN32_FILE_ATTRIBUTE_DATA& found) {
+LoadEnd LoadFoundDatabase(const char* path, const WIN32_FILE_ATTRIBUTE_DATA& found) {
   EmptyImageForReload();
-  bool ok = Guarded(false, [&] { return ReadDatabaseFile(path, found); });
-  if (!ok) DropImage();
-  return ok;
+  LoadEnd end = Guarded(LoadEnd::NotRead, [&] { return ReadDatabaseFile(path, found); });
+  if (end != LoadEnd::Loaded) DropImage();
+  return end;
 }
 
 bool SameFileState(const WIN32_FILE_ATTRIBUTE_DATA& a, const WIN32_FILE_ATTRIBUTE_DATA& b) {
@@ -118,17 +128,24 @@ bool SameFileState(const WIN32_FILE_ATTRIBUTE_DATA& a, const WIN32_FILE_ATTRIBUT
 // Another process's write-back moves the file to its backup and its new file into its
 // place: an open that falls between the two finds no file, and one between the look and
 // the open reads another file than the one looked at. A load that failed looks again and
-// reads what stands now (a missing file waits for the writer through the backup's
-// recovery); it gives up when the file stays as it was, or after a few such replacements.
-constexpr int kLoadAttempts = 4;
+// reads what stands now (a missing file is looked for under the lock, which no write-back
+// holds between its renames). It gives up when a file it opened could not be read and
+// stays as it was. After a few replacements the last attempt holds the lock throughout.
+constexpr int kLoadAttempts = 3;
 
 bool LoadStandingDatabase(const char* path, WIN32_FILE_ATTRIBUTE_DATA found) {
   for (int attempt = 1;; ++attempt) {
-    if (LoadFoundDatabase(path, found)) return true;
+    const LoadEnd end = LoadFoundDatabase(path, found);
+    if (end == LoadEnd::Loaded) return true;
     WIN32_FILE_ATTRIBUTE_DATA now;
-    if (attempt == kLoadAttempts || !Guarded(false, [&] { return FindDatabaseFile(path, &now); }) ||
-        SameFileState(now, found))
+    if (!Guarded(false, [&] { return FindDatabaseFile(path, &now); }) ||
+        (end == LoadEnd::NotRead && SameFileState(now, found)))
       return false;
+    if (attempt == kLoadAttempts) {
+      DatabaseLock lock(path);
+      return lock.Held() && Guarded(false, [&] { return FindDatabaseFile(path, &now); }) &&
+             LoadFoundDatabase(path, now) == LoadEnd::Loaded;
+    }
     found = now;
   }
 }

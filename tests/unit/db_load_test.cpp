@@ -12,6 +12,7 @@
 #include "common/test_database.h"
 #include "common/wine_paths.h"
 #include "db/database_image.h"
+#include "db/database_lock.h"
 #include "db/enter_record.h"
 #include "db/font_database.h"
 #include "db/write_back.h"
@@ -360,4 +361,47 @@ TEST_F(DatabaseFile, ALoadInTheMiddleOfAReplacementReadsTheNewFile) {
     EXPECT_EQ(HeldFamilies(), std::vector<std::string>{"Zeta"}) << c.what;
     EXPECT_TRUE(SameTime(DatabaseLoadTime(), LastWriteTime(path))) << c.what;
   }
+}
+
+namespace {
+// Another process's write-backs, one after another as fast as they come: under the
+// database's lock, the file moved to its backup and, a moment later, back.
+struct Churner {
+  std::string path, lockName;
+  volatile LONG stop = 0;
+  static DWORD WINAPI Run(void* self) {
+    auto* c = static_cast<Churner*>(self);
+    HANDLE lock = CreateMutexA(nullptr, FALSE, c->lockName.c_str());
+    const std::string backup = BackupPath(c->path);
+    while (!c->stop) {
+      WaitForSingleObject(lock, INFINITE);
+      MoveFileExA(c->path.c_str(), backup.c_str(), 0);
+      Sleep(0);
+      MoveFileExA(backup.c_str(), c->path.c_str(), 0);
+      ReleaseMutex(lock);
+    }
+    CloseHandle(lock);
+    return 0;
+  }
+};
+}  // namespace
+
+// A check that finds no file looks again under the lock: unlocked, a second look could
+// fall into the next write-back's moment without a file as well, and the database would
+// be reported missing.
+TEST_F(DatabaseFile, ACheckAmongWriteBacksNeverFindsTheDatabaseMissing) {
+  Write({"Gara"});
+  Churner churner{path, DatabaseLockName(path)};
+  HANDLE thread = CreateThread(nullptr, 0, &Churner::Run, &churner, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  int missing = 0;
+  for (int i = 0; i < 300; ++i) {
+    FreeDatabase();
+    if (CheckDatabase() != 0) ++missing;
+  }
+  InterlockedExchange(&churner.stop, 1);
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  EXPECT_EQ(missing, 0);
+  EXPECT_EQ(HeldFamilies(), std::vector<std::string>{"Gara"});
 }

@@ -307,36 +307,31 @@ std::pair<double, double> Row(const char* name, size_t count, int rounds, Work&&
   return {a.median, b.median};
 }
 
-// The medians (kept DC, screen's DC) of the two bare walks, alternating, in ms.
-std::pair<double, double> WalkMedians(int rounds) {
+// The medians of the two bare walks, alternating, and of one look asked right after each
+// walk on the kept DC, as a refresh would ask it inline (after the walk's quiet, not in a
+// loop that keeps the server warm), in ms.
+struct WalkFigures {
+  double onKept, onScreen, lookAfterWalk;
+};
+WalkFigures WalkMedians(int rounds) {
   HDC kept = CreateCompatibleDC(nullptr);
-  std::vector<double> onKept, onScreen;
+  HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::vector<double> onKept, onScreen, looks;
   for (int r = 0; r < rounds; ++r) {
     double t0 = NowSeconds();
     KeptDCWalk(kept);
     double t1 = NowSeconds();
-    BareWalk();
+    WaitForSingleObject(event, 0);
     double t2 = NowSeconds();
+    BareWalk();
+    double t3 = NowSeconds();
     onKept.push_back((t1 - t0) * 1000.0);
-    onScreen.push_back((t2 - t1) * 1000.0);
-  }
-  DeleteDC(kept);
-  return {SpreadOf(onKept).median, SpreadOf(onScreen).median};
-}
-
-// What one look at the watched Fonts keys costs here, in ms: asking an unset event, as
-// the refresh does when a face needs its discovery (a server request under Wine).
-double OneLook() {
-  HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  std::vector<double> times;
-  for (int round = 0; round < 9; ++round) {
-    const int asks = 200;
-    double t0 = NowSeconds();
-    for (int i = 0; i < asks; ++i) WaitForSingleObject(event, 0);
-    times.push_back((NowSeconds() - t0) * 1000.0 / asks);
+    looks.push_back((t2 - t1) * 1000.0);
+    onScreen.push_back((t3 - t2) * 1000.0);
   }
   CloseHandle(event);
-  return SpreadOf(times).median;
+  DeleteDC(kept);
+  return {SpreadOf(onKept).median, SpreadOf(onScreen).median, SpreadOf(looks).median};
 }
 }  // namespace
 
@@ -397,14 +392,14 @@ int main(int argc, char** argv) {
     // request to the window system): the walk on a kept DC is told as well. Where faces are
     // left out, each refresh asks once whether the Fonts keys changed; that request runs on
     // a pool thread while the walk goes on, and the note tells what it would add inline.
-    const std::pair<double, double> walks = WalkMedians(rounds);
+    const WalkFigures walks = WalkMedians(rounds);
     std::printf("note refresh %u records: the bare walk takes %.3f ms on a kept memory DC against %.3f ms on the "
                 "screen's; the refresh is %.2fx the walk on a kept DC",
-                unsigned(count), walks.first, walks.second, medians.first / walks.first);
+                unsigned(count), walks.onKept, walks.onScreen, medians.first / walks.onKept);
     if (leftOut)
-      std::printf("; its one look at the Fonts keys' watch (%.3f ms asked inline) is asked on a pool thread during "
-                  "the walk",
-                  OneLook());
+      std::printf("; its one look at the Fonts keys' watch (%.3f ms asked inline after a walk) is asked on a pool "
+                  "thread during the walk",
+                  walks.lookAfterWalk);
     std::printf("\n");
     Row("enumfonts", count, rounds, [&] { enumFonts(1, 255, StopAtOnce, 0); });
     Row("families", count, rounds, [&] { families(nullptr, 1, 255, StopAtOnce, 0); });

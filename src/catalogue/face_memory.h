@@ -13,12 +13,13 @@
 // - the discovery (the file it located, or none), while the places it read are as they
 //   were: one look per refresh, when the first face needs its discovery, at a watch of the
 //   machine's and the user's Fonts keys (one request: whether either changed since it was
-//   set; where the last refresh looked, asked on a pool thread from the refresh's start,
-//   so that the walk hides it), and at the last-write times of the profile file (its [fonts] section) and of the
-//   Fonts folder (bare names). Any change, or a look taken too soon after a file changed
-//   for a later change to show in its time, and every discovery is forgotten. What follows from a located file (a record of the same path, a refused
-//   file, a record entered) is decided again each time from the records and the
-//   refused-file memory.
+//   set) and at the last-write times of the profile file (its [fonts] section) and of the
+//   Fonts folder (bare names). Where the last refresh looked, the look is started on a
+//   pool thread as the refresh begins, so that the walk hides its request. Any change, or
+//   a look taken too soon after a file changed for a later change to show in its time,
+//   and every discovery is forgotten. What follows from a located file (a record of the
+//   same path, a refused file, a record entered) is decided again each time from the
+//   records and the refused-file memory.
 #pragma once
 #include <windows.h>
 

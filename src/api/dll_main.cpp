@@ -1,7 +1,6 @@
 #include <windows.h>
 
 #include "api/initialise.h"
-#include "sys/caller_memory.h"
 #include "sys/module.h"
 #include "sys/pool_work.h"
 
@@ -12,8 +11,6 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) 
     // Not null: the process ends, and its other threads have ended already.
     if (reserved) LeavePoolsToProcessEnd();
     DetachLibrary();
-    // The fault handler's code goes with the module.
-    ReleaseCallerMemoryGuard();
   }
   return TRUE;
 }

@@ -26,3 +26,6 @@ struct ChooserAnswer {
 // Runs the chooser owned by owner (may be null); how it was closed goes to answer (the
 // library's own memory, may be null). 0, or -3 when the dialog cannot be created.
 int32_t ShowChooser(HWND owner, ChooserAnswer* answer, const ChooserServices& services);
+
+// The chooser's state as a freshly loaded module has it; nothing while a chooser is open.
+void ForgetChooser();

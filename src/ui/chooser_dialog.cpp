@@ -180,3 +180,7 @@ int32_t ShowChooser(HWND owner, ChooserAnswer* answer, const ChooserServices& se
   Chooser.Open = false;
   return ended == -1 ? result::RequestsFailed : result::Ok;
 }
+
+void ForgetChooser() {
+  if (!Chooser.Open) Chooser = ChooserWindowState();
+}

@@ -64,9 +64,9 @@ class CallerTextList {
 };
 
 // A caller's buffer that the library reads and writes: records, an array of them, or the
-// first bytes of one. Taken in whole and proven writable before any work, so that a buffer
-// that could not take the results is refused before anything changes; Return() writes it
-// back. A buffer the work leaves alone is written back as it was.
+// first bytes of one. Taken in whole, its pages judged writable, before any work, so that a
+// buffer that could not take the results is refused before anything changes; Return()
+// writes it back. A buffer the work leaves alone is written back as it was.
 template <typename T>
 class CallerBuffer {
  public:

@@ -87,6 +87,9 @@ struct FaceMemory {
   long record = -1;
   uint32_t discoveredIn = 0;  // the places' generation
   DiscoveredFile discovery;
+  // The generations of the records and of the places in which the catalogue was full as
+  // the located file was to be entered.
+  uint32_t fullInRecords = 0, fullInPlaces = 0;
 };
 
 // The memory of the process.
@@ -192,6 +195,20 @@ void RememberDiscovery(const FaceReport& face, const DiscoveredFile& found) {
     m.discoveredIn = Memory.places;
     return true;
   });
+}
+
+bool RememberedCatalogueFull(const FaceReport& face) {
+  const FaceMemory* found = Find(face);
+  return found && found->fullInRecords == Memory.records && found->fullInPlaces == Memory.places &&
+         found->discoveredIn == Memory.places;
+}
+
+void RememberCatalogueFull(const FaceReport& face) {
+  if (!Memory.checked || !Memory.keeping) return;
+  FaceMemory* found = Find(face);
+  if (!found || found->discoveredIn != Memory.places) return;
+  found->fullInRecords = Memory.records;
+  found->fullInPlaces = Memory.places;
 }
 
 void ForgetRememberedFaces() { Memory = FacesMemory(); }

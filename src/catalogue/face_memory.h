@@ -18,7 +18,8 @@
 //   taken too soon after a file changed for a later change to show in its time, and every
 //   discovery is forgotten. What follows from a located file (a record of the same path, a
 //   refused file, a record entered) is decided again each time from the records and the
-//   refused-file memory.
+//   refused-file memory; but that the catalogue was full when the located file was to be
+//   entered holds while both the records and the discovery stay as they are.
 #pragma once
 #include <windows.h>
 
@@ -58,6 +59,13 @@ const DiscoveredFile* RememberedDiscovery(const FaceReport& face);
 // Keeps what the discovery of the face found since this refresh's check. Nothing is kept
 // when memory runs short (the face is then discovered again).
 void RememberDiscovery(const FaceReport& face, const DiscoveredFile& found);
+// True when the catalogue was full as the face's located file was to be entered, and
+// neither the records nor the face's remembered discovery changed since: entering it
+// would fail alike, so its file need not be looked at.
+bool RememberedCatalogueFull(const FaceReport& face);
+// The catalogue could take no record for the face's located file. Kept only while the
+// face's discovery is remembered.
+void RememberCatalogueFull(const FaceReport& face);
 
 // Forgets everything, the keys' watch included (process detach, tests).
 void ForgetRememberedFaces();

@@ -94,21 +94,22 @@ DiscoveredFile LocateTrueTypeFile(const ENUMLOGFONTEXA* face, uint32_t ntmFlags,
   return found;
 }
 
-// Enters the face of a located file, unless a record already stands for the file.
-void EnterLocatedFile(const std::string& located, uint32_t ntmFlags) {
-  if (IsMarlettFile(located.c_str())) return;
+// Enters the face of a located file, unless a record already stands for the file. True
+// when the catalogue was full and could take no record for it.
+bool EnterLocatedFile(const std::string& located, uint32_t ntmFlags) {
+  if (IsMarlettFile(located.c_str())) return false;
   // The same file registered under another name: only its installed state changes, in
   // every database mode.
   long known = FindRecordByFilePath(FamilyKey(located.c_str()));
   if (known != kNoRecord) {
     MarkRecordInstalled(known);
     NoteListedRecord(known);
-    return;
+    return false;
   }
 
   FontFileRecord record = {};
   CopyText(record.FilePath, located.c_str(), sizeof record.FilePath - 1);
-  if (!ReadUnlessRefused(&record, ReadTrueTypeFile)) return;
+  if (!ReadUnlessRefused(&record, ReadTrueTypeFile)) return false;
   // The code Windows reports is set before entering, so that the names are stored as that
   // code reads them back (a full name alone; only TrueType adds a tab and the style) and an
   // earlier record of the same face and code is updated instead of doubled.
@@ -116,8 +117,10 @@ void EnterLocatedFile(const std::string& located, uint32_t ntmFlags) {
     record.Record.FormatCode = format_code::OpenTypePS;
   else if (ntmFlags & NTM_TT_OPENTYPE)
     record.Record.FormatCode = format_code::OpenTypeTT;
-  if (EnterListedRecord(&record) != result::Ok) return;
+  const int32_t code = EnterListedRecord(&record);
+  if (code != result::Ok) return code == result::NoDatabaseMemory && RecordCount() >= kMaxRecords;
   CountEntered(record);
+  return false;
 }
 }  // namespace
 
@@ -165,11 +168,12 @@ void EnterType1Face(const ENUMLOGFONTEXA* face) {
 
 void EnterTrueTypeFace(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, const FaceReport& report) {
   if (const DiscoveredFile* known = RememberedDiscovery(report)) {
-    if (known->located) EnterLocatedFile(known->path, ntmFlags);
+    if (known->located && !RememberedCatalogueFull(report) && EnterLocatedFile(known->path, ntmFlags))
+      RememberCatalogueFull(report);
     return;
   }
   bool rememberable = true;
   const DiscoveredFile located = LocateTrueTypeFile(face, ntmFlags, &rememberable);
   if (rememberable) RememberDiscovery(report, located);
-  if (located.located) EnterLocatedFile(located.path, ntmFlags);
+  if (located.located && EnterLocatedFile(located.path, ntmFlags)) RememberCatalogueFull(report);
 }

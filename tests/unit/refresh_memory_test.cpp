@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -181,6 +182,55 @@ TEST_F(RefreshMemory, FacesLeftOutCostNoLookupWhileNothingChanged) {
   // Each walk lists on the one memory DC the process keeps: no DC is taken per refresh.
   EXPECT_EQ(gDCsMade, 1);
   EXPECT_EQ(gDCsTaken, 0);
+}
+
+// Paths whose attributes were asked.
+std::vector<std::string> gAttributesAsked;
+BOOL WINAPI NoteAttributesAsked(LPCSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID out) {
+  gAttributesAsked.push_back(path);
+  return GetFileAttributesExA(path, level, out);
+}
+
+// A catalogue that holds as many records as the file can number takes no new face. While
+// its records stay as they are, a face left out for it costs no file: not opened, not even
+// its attributes asked. Once a write-back makes room, the face is entered.
+TEST_F(RefreshMemory, AFaceLeftOutOfAFullCatalogueCostsNoFileUntilTheRecordsChange) {
+  const std::string lib = Copy(kLiberation, folder_ + "\\LIBSANS.TTF");
+  Hold({{"Gx Filler", 32, 400, 0, 0, "Gx Filler\tRegular", "C:\\GXFILLER.TTF"}}, [](DatabaseImage& image) {
+    image.records.resize(kMaxRecords, image.records[0]);
+  });
+  ASSERT_EQ(Records().size(), kMaxRecords);
+  Register("Liberation Sans (TrueType)", lib);
+  gListed = InTwoCharsets({Face("Liberation Sans", "Liberation Sans")});
+  auto asked = [&] { return std::count(gAttributesAsked.begin(), gAttributesAsked.end(), lib); };
+  SyscallOverride<decltype(Sys.GetFileAttributesExA)> attributes(Sys.GetFileAttributesExA, &NoteAttributesAsked);
+  gAttributesAsked.clear();
+  Refresh();
+  EXPECT_GT(OpensOf(lib), 0) << "the first refresh reads the file";
+  EXPECT_EQ(Records().size(), kMaxRecords) << "and cannot enter it";
+  EXPECT_EQ(Stored("Liberation Sans", 32), nullptr);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    gOpens.clear();
+    gAttributesAsked.clear();
+    SyscallWatch again(kDiscoveryCalls);
+    Refresh();
+    EXPECT_EQ(OpensOf(lib), 0) << "no file is opened";
+    EXPECT_EQ(again.Count(Call::CreateFileA), 0);
+    EXPECT_EQ(asked(), 0) << "nor are its attributes asked";
+    EXPECT_EQ(Lookups(again), 0);
+  }
+  EXPECT_FALSE(DatabaseWritten());
+  DeleteRecord(0);
+  ASSERT_EQ(WriteDatabase(), result::Ok);
+  ASSERT_EQ(Records().size(), kMaxRecords - 1) << "the write-back dropped the deleted record";
+  gOpens.clear();
+  Refresh();
+  EXPECT_GT(OpensOf(lib), 0) << "the records changed: the file is read again";
+  const FontRecord* entered = Stored("Liberation Sans", 32);
+  ASSERT_NE(entered, nullptr);
+  EXPECT_EQ(entered->SystemListed, 1);
+  EXPECT_EQ(Records().size(), kMaxRecords);
 }
 
 // The check serves the faces the catalogue lacks: with none, a refresh asks nothing of the

@@ -1,6 +1,6 @@
 // The installed-state refresh on a machine's own fonts, beside its floor: the bare GDI
 // walk of the same faces (outer and inner EnumFontFamiliesExA), in one process.
-//   refresh_bench.exe [--rounds N] [--sizes "1000 10000 50000"] [--set NAME]
+//   refresh_bench.exe [--rounds N] [--sizes "1000 10000 50000 100000"] [--set NAME]
 //                     [--faces FILE [--counts-only]]                (scripts/bench runs it)
 // It runs in a prefix that Wine made with a machine's fonts (listed, and registered in the
 // Fonts key as Wine registers them), as a user's machine has them: the host's, or the large
@@ -9,7 +9,9 @@
 // catalogue makes of them (ReportCounts); --counts-only stops after that. For each size the
 // library's own database is written anew with that many generated records of other
 // families; the library is loaded and initialised (its first refresh, which enters the
-// machine's faces, is not timed). Then refreshes and bare walks alternate, N rounds each,
+// machine's faces, is not timed). scripts/bench runs each size in a fresh process. At
+// 100,000 records the catalogue is fuller than the file can number (65,536), so the
+// machine's faces stay left out: what is timed is a refresh that must not read their files. Then refreshes and bare walks alternate, N rounds each,
 // and so does each export that begins with a refresh (its callback answers 0 at the first
 // face, so what is timed is the export's own work). Before the rows it tells how many
 // faces each walk visits and, of those the library leaves out, why. The floor walks on the
@@ -243,6 +245,9 @@ std::string WhyLeftOut(const Visit& v, const std::vector<Catalogued>& records, c
   return "its file is refused by the reader";
 }
 
+// Told after each row's work name: which font set the prefix lists (".large"), or nothing.
+std::string gRowSuffix;
+
 // How many visits the library recognises and, of the others, why each is left out (with
 // the first such face), as "note" lines. generated: the records the bench wrote itself.
 void ReportVisits(const std::vector<Visit>& visits, gxEnumFontsFn enumFonts, const std::string& fontsFolder,
@@ -273,12 +278,14 @@ void ReportVisits(const std::vector<Visit>& visits, gxEnumFontsFn enumFonts, con
     if (first) ++r.faces;
     if (r.example.empty()) r.example = v.full;
   }
-  std::printf("note refresh: %zu face visits per walk (%zu distinct faces); the library entered %zu records\n",
-              visits.size(), seen.size(), records.size() > generated ? records.size() - generated : 0);
-  std::printf("note refresh: %d visits recognised, %d left out\n", recognised, leftOut);
+  const char* set = gRowSuffix.c_str();
+  std::printf("note refresh%s %zu records: %zu face visits per walk (%zu distinct faces); the library entered %zu "
+              "records\n",
+              set, generated, visits.size(), seen.size(), records.size() > generated ? records.size() - generated : 0);
+  std::printf("note refresh%s %zu records: %d visits recognised, %d left out\n", set, generated, recognised, leftOut);
   for (const auto& [reason, r] : reasons)
-    std::printf("note refresh:   %d visits (%d faces, e.g. %s): %s\n", r.visits, r.faces, r.example.c_str(),
-                reason.c_str());
+    std::printf("note refresh%s %zu records:   %d visits (%d faces, e.g. %s): %s\n", set, generated, r.visits, r.faces,
+                r.example.c_str(), reason.c_str());
 }
 
 int32_t GX_API StopAtOnce(const FontDescription*, uint32_t) { return 0; }
@@ -287,9 +294,6 @@ template <typename Fn>
 Fn Export(HMODULE library, const char* name) {
   return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(library, name)));
 }
-
-// Told after each row's work name: which font set the prefix lists (".large"), or nothing.
-std::string gRowSuffix;
 
 // Times work against the bare walk, the two alternating, and prints the row. Answers the
 // medians (work, walk) in ms.
@@ -453,7 +457,7 @@ void ReportCounts(HMODULE library, const std::vector<Visit>& visits, const Fontc
 
 int main(int argc, char** argv) {
   int rounds = 9;
-  std::vector<size_t> sizes = {1000, 10000, 50000};
+  std::vector<size_t> sizes = {1000, 10000, 50000, 100000};
   std::string set = "host", facesFile;
   bool countsOnly = false;
   for (int i = 1; i < argc; ++i) {
@@ -471,7 +475,7 @@ int main(int argc, char** argv) {
     } else if (a == "--counts-only") {
       countsOnly = true;
     } else {
-      std::fprintf(stderr, "usage: refresh_bench [--rounds N] [--sizes \"1000 10000 50000\"] [--set NAME] "
+      std::fprintf(stderr, "usage: refresh_bench [--rounds N] [--sizes \"1000 10000 50000 100000\"] [--set NAME] "
                            "[--faces FILE [--counts-only]]\n");
       return 2;
     }

@@ -53,18 +53,12 @@ void CountEntered(const FontFileRecord& entered) {
   ++Refresh.ChangeCount;
 }
 
-// The registered file of a TrueType face: the Fonts key, else the profile's [fonts].
+// The registered file of a TrueType face, under its names as the face carries them.
 bool RegisteredFile(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, char* path) {
   const std::string full = FieldText(face->elfFullName), family = FieldText(face->elfLogFont.lfFaceName),
                     style = FieldText(face->elfStyle);
-  uint32_t size = kMaxPath;
   FontsEntryKind kind = (ntmFlags & NTM_PS_OPENTYPE) ? FontsEntryKind::OpenType : FontsEntryKind::TrueType;
-  if (FindFontsEntry(full.c_str(), family.c_str(), style.c_str(), path, &size, kind)) return true;
-  const std::string key = full + " (TrueType)";
-  path[0] = 0;
-  Sys.GetProfileStringA("fonts", key.c_str(), "", path, kMaxPath);
-  path[kMaxPath - 1] = 0;
-  return path[0] != 0;
+  return FindRegisteredFile(full.c_str(), family.c_str(), style.c_str(), kind, path);
 }
 
 // The file of a TrueType face: the registered entry, through its ".FOT" stub, a bare name

@@ -7,7 +7,11 @@
 #include "base/fault.h"
 #include "base/path.h"
 #include "base/text.h"
+#include "base/byte_reader.h"
 #include "da3zor.h"
+#include "fontfile/name_table.h"
+#include "fontfile/sfnt_state.h"
+#include "fontfile/vendor_table.h"
 #include "sys/files.h"
 #include "sys/registry.h"
 #include "sys/system_fonts.h"
@@ -103,6 +107,19 @@ bool FindFontsEntry(const char* fullName, const char* familyName, const char* st
   return false;
 }
 
+std::string FontsEntryName(const char* fullName) { return std::string(fullName) + " (TrueType)"; }
+
+bool FindRegisteredFile(const char* fullName, const char* familyName, const char* styleName, FontsEntryKind kind,
+                        char* out, FontsEntryPlace* place) {
+  uint32_t size = kMaxPath;
+  out[0] = 0;
+  if (FindFontsEntry(fullName, familyName, styleName, out, &size, kind, place)) return true;
+  out[0] = 0;
+  Sys.GetProfileStringA("fonts", FontsEntryName(fullName).c_str(), "", out, kMaxPath);
+  out[kMaxPath - 1] = 0;
+  return out[0] != 0;
+}
+
 bool FollowFotStub(char* path) {
   FileSource stub = OpenStub(path);
   if (!stub) return false;
@@ -128,8 +145,7 @@ int32_t ResolveTrueTypeFile(const ENUMLOGFONTEXA* font, char* dest) {
     const std::string full = FieldText(font->elfFullName), face = FieldText(font->elfLogFont.lfFaceName),
                       style = FieldText(font->elfStyle);
     char path[kMaxPath] = {0};
-    uint32_t size = sizeof path;
-    if (!FindFontsEntry(full.c_str(), face.c_str(), style.c_str(), path, &size, FontsEntryKind::TrueType))
+    if (!FindRegisteredFile(full.c_str(), face.c_str(), style.c_str(), FontsEntryKind::TrueType, path))
       return result::FileNotFound;
     if (HasExtension(path, ".FOT") && !FollowFotStub(path)) return result::FileNotFound;
     PathParts parts;
@@ -142,4 +158,55 @@ int32_t ResolveTrueTypeFile(const ENUMLOGFONTEXA* font, char* dest) {
     CopyText(dest, path, kMaxPath - 1);
     return result::Ok;
   });
+}
+
+FaceOutlines SfntFileOutlines(const char* path) {
+  FileSource file = OpenFileSource(path);
+  if (!file) return FaceOutlines::Unknown;
+  uint8_t head[16];
+  if (!ReadExactly(file.source, 0, head, 4)) return FaceOutlines::Unknown;
+  uint32_t version = byte_order::U32BE(head);
+  if (version == 0x74746366) {  // 'ttcf': the first face's own offset table tells
+    if (!ReadExactly(file.source, 0, head, 16)) return FaceOutlines::Unknown;
+    uint8_t first[4];
+    if (!ReadExactly(file.source, byte_order::U32BE(head + 12), first, 4)) return FaceOutlines::Unknown;
+    version = byte_order::U32BE(first);
+  }
+  if (version == 0x4F54544F) return FaceOutlines::PostScript;  // 'OTTO'
+  if (version == 0x00010000 || version == 0x74727565) return FaceOutlines::TrueType;  // 'true'
+  return FaceOutlines::Unknown;
+}
+
+RecordedFace RecordedFaceOf(const FontFileRecord& record) {
+  const FontRecord& r = record.Record;
+  RecordedFace face;
+  CopyText(face.familyName, r.FamilyName, FieldLength(r.FamilyName, sizeof face.familyName - 1));
+  face.weight = r.Weight;
+  face.italic = r.Italic != 0;
+  face.formatCode = r.FormatCode;
+  face.fullNameKey = r.FullNameKey;
+  switch (r.FormatCode) {
+    case format_code::OpenTypePS: face.outlines = FaceOutlines::PostScript; break;
+    case format_code::Type1:
+    case format_code::Type1MultipleMaster:
+    case format_code::Type1Pss: face.outlines = FaceOutlines::Type1; break;
+    case format_code::TrueType:
+    case format_code::OpenTypeTT: {
+      char path[kMaxPath];
+      CopyText(path, record.FilePath, FieldLength(record.FilePath, kMaxPath - 1));
+      face.outlines = path[0] ? SfntFileOutlines(path) : FaceOutlines::Unknown;
+      break;
+    }
+    default: break;
+  }
+  return face;
+}
+
+bool ReadListedFaceNames(const LOGFONTA& listed, FontFileRecord* out) {
+  std::memset(out, 0, sizeof *out);
+  std::vector<uint8_t> table;
+  if (!ReadListedFontTable(listed, kNameTableTag, &table)) return false;
+  MemoryBytes bytes{table.data(), static_cast<uint32_t>(table.size())};
+  SfntReadState state;
+  return ReadNameTable(MemorySource(&bytes), 0, bytes.size, SystemReaderEnv(), out, &state);
 }

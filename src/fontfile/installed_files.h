@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include "da3zor_fdb.h"
+#include "sys/listed_faces.h"
+
 // The suffix of a face's value name in the Fonts key.
 enum class FontsEntryKind {
   TrueType,  // "(TrueType)"
@@ -32,6 +35,16 @@ struct FontsEntryPlace {
 bool FindFontsEntry(const char* fullName, const char* familyName, const char* styleName, char* out,
                     uint32_t* size, FontsEntryKind kind, FontsEntryPlace* place = nullptr);
 
+// The value name under which the library registers a face: "<full name> (TrueType)".
+std::string FontsEntryName(const char* fullName);
+
+// The file a TrueType or OpenType face is registered under: the Fonts key (FindFontsEntry,
+// kind first), else the profile's [fonts] section under FontsEntryName. out holds 260
+// bytes and receives the registered file name or path; place as for FindFontsEntry (no key
+// when the profile answered). False with out empty when neither knows the face.
+bool FindRegisteredFile(const char* fullName, const char* familyName, const char* styleName, FontsEntryKind kind,
+                        char* out, FontsEntryPlace* place = nullptr);
+
 // The TrueType file of an installed font (lfFaceName, elfFullName and elfStyle are
 // used) into dest (260 bytes): 0, -8 when it cannot be found, -1 on a fault.
 int32_t ResolveTrueTypeFile(const ENUMLOGFONTEXA* font, char* dest);
@@ -46,3 +59,18 @@ bool FollowFotStub(char* path);
 // it exists there, else what the system's search path finds. A path with a folder is
 // left as it is. False when a bare name is found nowhere.
 bool ResolveBareFileName(char* path);
+
+// --- what a record tells of the face it stands for ---------------------------------------
+// The outlines of an sfnt file by its version tag ('OTTO': PostScript; 0x00010000 or
+// 'true': TrueType; a collection's by its first face). Unknown when it cannot be read.
+FaceOutlines SfntFileOutlines(const char* path);
+
+// The record's face for the rule of sys/listed_faces.h: its family, weight, italic state,
+// code and full name's key, and its outlines (for the sfnt codes 32 and 65, read from its
+// FilePath, which these codes do not tell).
+RecordedFace RecordedFaceOf(const FontFileRecord& record);
+
+// The names of the font the system picks for a listed face, read from that font's own
+// 'name' table as the reader reads a file's: FamilyName, FullName and StyleName of out
+// (zeroed first). False when the table cannot be had or names no face.
+bool ReadListedFaceNames(const LOGFONTA& listed, FontFileRecord* out);

@@ -109,8 +109,7 @@ void RemoveListedTrueTypeFace(const ListedFace& face) {
   CopyText(working.FullName, reinterpret_cast<const char*>(face.font.elfFullName), sizeof working.FullName - 1);
   CopyText(working.StyleName, reinterpret_cast<const char*>(face.font.elfStyle), sizeof working.StyleName - 1);
   std::string family = FamilyOf(working), full = FullNameOf(working), style = StyleNameOf(working);
-  uint32_t size = kMaxPath;
-  if (!FindFontsEntry(full.c_str(), family.c_str(), style.c_str(), working.FilePath, &size, FontsEntryKind::TrueType))
+  if (!FindRegisteredFile(full.c_str(), family.c_str(), style.c_str(), FontsEntryKind::TrueType, working.FilePath))
     return;
   RemoveTrueTypeFace(&working, 0);
 }

@@ -11,9 +11,7 @@
 // faces each walk visits and, of those the library leaves out, why. The floor walks on the
 // screen's DC, taken and given back, as the trace walked; the library walks on a
 // memory DC it keeps. A note after each refresh row gives the walk on a kept DC as well,
-// and the refresh's ratio to it; where faces are left out, each refresh asks once whether
-// the Fonts keys changed, on a pool thread during the walk, and the note tells what that
-// one request would cost asked inline.
+// and the refresh's ratio to it.
 #include <windows.h>
 
 #include <algorithm>
@@ -243,8 +241,7 @@ std::string WhyLeftOut(const Visit& v, const std::vector<Catalogued>& records, c
 
 // How many visits the library recognises and, of the others, why each is left out (with
 // the first such face), as "note" lines. generated: the records the bench wrote itself.
-// Answers whether any visit is left out.
-bool ReportVisits(const std::vector<Visit>& visits, gxEnumFontsFn enumFonts, const std::string& fontsFolder,
+void ReportVisits(const std::vector<Visit>& visits, gxEnumFontsFn enumFonts, const std::string& fontsFolder,
                   size_t generated) {
   std::vector<Catalogued> records;
   gRecords = &records;
@@ -276,7 +273,6 @@ bool ReportVisits(const std::vector<Visit>& visits, gxEnumFontsFn enumFonts, con
   for (const auto& [reason, r] : reasons)
     std::printf("note refresh:   %d visits (%d faces, e.g. %s): %s\n", r.visits, r.faces, r.example.c_str(),
                 reason.c_str());
-  return leftOut > 0;
 }
 
 int32_t GX_API StopAtOnce(const FontDescription*, uint32_t) { return 0; }
@@ -307,31 +303,24 @@ std::pair<double, double> Row(const char* name, size_t count, int rounds, Work&&
   return {a.median, b.median};
 }
 
-// The medians of the two bare walks, alternating, and of one look asked right after each
-// walk on the kept DC, as a refresh would ask it inline (after the walk's quiet, not in a
-// loop that keeps the server warm), in ms.
+// The medians of the two bare walks, alternating, in ms.
 struct WalkFigures {
-  double onKept, onScreen, lookAfterWalk;
+  double onKept, onScreen;
 };
 WalkFigures WalkMedians(int rounds) {
   HDC kept = CreateCompatibleDC(nullptr);
-  HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  std::vector<double> onKept, onScreen, looks;
+  std::vector<double> onKept, onScreen;
   for (int r = 0; r < rounds; ++r) {
     double t0 = NowSeconds();
     KeptDCWalk(kept);
     double t1 = NowSeconds();
-    WaitForSingleObject(event, 0);
-    double t2 = NowSeconds();
     BareWalk();
-    double t3 = NowSeconds();
+    double t2 = NowSeconds();
     onKept.push_back((t1 - t0) * 1000.0);
-    looks.push_back((t2 - t1) * 1000.0);
-    onScreen.push_back((t3 - t2) * 1000.0);
+    onScreen.push_back((t2 - t1) * 1000.0);
   }
-  CloseHandle(event);
   DeleteDC(kept);
-  return {SpreadOf(onKept).median, SpreadOf(onScreen).median, SpreadOf(looks).median};
+  return {SpreadOf(onKept).median, SpreadOf(onScreen).median};
 }
 }  // namespace
 
@@ -363,7 +352,7 @@ int main(int argc, char** argv) {
   const std::string fontsFolder = std::string(windows) + "\\Fonts\\";
   // One line per row, as scripts/bench reads them:
   //   row <work> <records> ms <min> <median> <max> <floor min> <median> <max> <ratio of medians>
-  bool reported = false, leftOut = false;
+  bool reported = false;
   for (size_t count : sizes) {
     if (!WriteFile(database, Database(count))) {
       std::printf("cannot write %s\n", database.c_str());
@@ -383,24 +372,17 @@ int main(int argc, char** argv) {
       std::printf("the library does not serve its own database\n");
       return 1;
     }
-    if (!reported) leftOut = ReportVisits(visits, enumFonts, fontsFolder, count);
+    if (!reported) ReportVisits(visits, enumFonts, fontsFolder, count);
     reported = true;
     const auto medians = Row("refresh", count, rounds, [&] {
       if (int code = refresh()) std::printf("gxRefreshDataBase answered %d\n", code);
     });
     // The refresh walks on a DC it keeps, where the floor takes the screen's (under Wine a
-    // request to the window system): the walk on a kept DC is told as well. Where faces are
-    // left out, each refresh asks once whether the Fonts keys changed; that request runs on
-    // a pool thread while the walk goes on, and the note tells what it would add inline.
+    // request to the window system): the walk on a kept DC is told as well.
     const WalkFigures walks = WalkMedians(rounds);
     std::printf("note refresh %u records: the bare walk takes %.3f ms on a kept memory DC against %.3f ms on the "
-                "screen's; the refresh is %.2fx the walk on a kept DC",
+                "screen's; the refresh is %.2fx the walk on a kept DC\n",
                 unsigned(count), walks.onKept, walks.onScreen, medians.first / walks.onKept);
-    if (leftOut)
-      std::printf("; its one look at the Fonts keys' watch (%.3f ms asked inline after a walk) is asked on a pool "
-                  "thread during the walk",
-                  walks.lookAfterWalk);
-    std::printf("\n");
     Row("enumfonts", count, rounds, [&] { enumFonts(1, 255, StopAtOnce, 0); });
     Row("families", count, rounds, [&] { families(nullptr, 1, 255, StopAtOnce, 0); });
     FontDescription first;

@@ -162,9 +162,6 @@ void RefreshInstalledState(int32_t databaseMode) {
     Refresh.ChangeCount = 0;
     Refresh.DatabaseMode = databaseMode;
     StartRememberingRefresh(RecordsAsLastRefreshLeftThem());
-    struct Finish {
-      ~Finish() { FinishRememberingRefresh(); }
-    } finish;
     StartListedState(databaseMode != database_mode::Shared);
     WalkListedFaces(ClassifyEnumeratedFace);
     FinishListedState();

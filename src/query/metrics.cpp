@@ -36,7 +36,11 @@ int32_t ReadInstalledFace(uint8_t formatCode, const ENUMLOGFONTEXA& face, FontFi
     code = FindType1MetricsFile(&face, record->FilePath);
   }
   if (code == result::Fault) return code;
-  bool read = code == result::Ok && (trueType ? ReadTrueTypeFile(record) : ReadType1Metrics(record));
+  // In a collection, the face of the listed face's full name.
+  const char* listedName = reinterpret_cast<const char*>(face.elfFullName);
+  char fullName[sizeof face.elfFullName + 1];
+  CopyText(fullName, listedName, FieldLength(listedName, sizeof face.elfFullName));
+  bool read = code == result::Ok && (trueType ? ReadNamedTrueTypeFace(record, fullName) : ReadType1Metrics(record));
   return read ? result::Ok : result::FileNotFound;
 }
 

@@ -54,6 +54,9 @@ TEST(GetFontData, ResultCodes) {
       {FixturePath("sfnt/tables_41.ttf"), -302},
       {FixturePath("sfnt/marlett.ttf"), -302},
       {FixturePath("sfnt/entry_past_end.ttf"), -302},
+      {FixturePath("sfnt/long_family_nomac.ttf"), 0},  // the long family is cut, as GDI lists it
+      {FixturePath("sfnt/collection_v1.ttc"), 0},
+      {folder + "\\MISSING.TTC", -302},
   };
   Describer describe;
   for (const Case& c : cases) {
@@ -108,6 +111,46 @@ TEST(GetFontData, TrueTypeDescriptionAtLevelTwo) {
   EXPECT_STREQ(d.MetricsFile, "");
   EXPECT_STREQ(d.ExtraFile, "");
   EXPECT_EQ(d.RecordIndex, 0);
+}
+
+// A collection is described by its first face; "path|N" names face N.
+TEST(GetFontData, CollectionFacesAndTheFaceSelector) {
+  const std::string ttc = FixturePath("sfnt/collection_v2.ttc");
+  const std::string ttf = FixturePath("sfnt/base.ttf");
+  const std::string missing = MakeTempFolder("ttc") + "\\MISSING.TTC";
+  struct Case {
+    std::string path;
+    int result;
+    const char *family = nullptr, *full = nullptr;
+    int format = 0, weight = 0;
+  } cases[] = {
+      {ttc, 0, "Sfnt Coll", "Sfnt Coll Regular", 32, 400},
+      {ttc + "|0", 0, "Sfnt Coll", "Sfnt Coll Regular", 32, 400},
+      {ttc + "|1", 0, "Sfnt Coll", "Sfnt Coll Bold", 32, 700},
+      {ttc + "|002", 0, "Sfnt Other", "Sfnt Other Italic", 65, 400},
+      {ttc + "|3", -301},
+      {ttc + "|1000", -301},  // not a face number: the path names no file
+      {ttc + "|", -301},
+      {ttc + "|x", -301},
+      {ttf + "|0", 0, "Sfnt Base", "Sfnt Base Regular", 32, 400},
+      {ttf + "|1", -301},
+      {missing + "|1", -302},
+      {FixturePath("type1/monotype.pfm") + "|0", -301},
+  };
+  Describer describe;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    FontDescription d;
+    std::memset(&d, 0, sizeof d);
+    ASSERT_EQ(describe(c.path, 2, &d), c.result);
+    if (c.result != 0) continue;
+    EXPECT_STREQ(d.FamilyName, c.family);
+    EXPECT_STREQ(d.FullName, c.full);
+    EXPECT_EQ(d.FormatCode, c.format);
+    EXPECT_EQ(d.Weight, c.weight);
+    EXPECT_EQ(c.path.substr(0, c.path.find('|')), d.FontFile) << "the face's file is the collection";
+    EXPECT_STREQ(d.MetricsFile, "");
+  }
 }
 
 TEST(GetFontData, LevelOneLeavesTheExtendedPartAlone) {

@@ -65,10 +65,12 @@ bool RegisteredFile(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, char* path) {
 // resolved in the Fonts folder or along the search path. *rememberable turns false when
 // the answer rests on what the refresh's look does not see: a stub's bytes (and the
 // current folder a bare stub name is opened in), or the folders of the search path.
-DiscoveredFile LocateTrueTypeFile(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, bool* rememberable) {
+DiscoveredFile LocateTrueTypeFile(const ENUMLOGFONTEXA* face, const ENUMLOGFONTEXA* english, uint32_t ntmFlags,
+                                  bool* rememberable) {
   DiscoveredFile found;
   char path[kMaxPath] = {0};
-  if (!RegisteredFile(face, ntmFlags, path)) return found;
+  // A system that lists localized names may register a face under them or under its own.
+  if (!RegisteredFile(face, ntmFlags, path) && !(english && RegisteredFile(english, ntmFlags, path))) return found;
   // A stub is known by its extension: a folder whose name holds ".fot" is no stub.
   if (HasExtension(path, ".FOT")) {
     *rememberable = false;
@@ -157,13 +159,14 @@ void EnterType1Face(const ENUMLOGFONTEXA* face) {
   CountEntered(record);
 }
 
-void EnterTrueTypeFace(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, const FaceReport& report) {
+void EnterTrueTypeFace(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, const FaceReport& report,
+                       const ENUMLOGFONTEXA* english) {
   if (const DiscoveredFile* known = RememberedDiscovery(report)) {
     if (known->located) EnterLocatedFile(known->path, ntmFlags);
     return;
   }
   bool rememberable = true;
-  const DiscoveredFile located = LocateTrueTypeFile(face, ntmFlags, &rememberable);
+  const DiscoveredFile located = LocateTrueTypeFile(face, english, ntmFlags, &rememberable);
   if (rememberable) RememberDiscovery(report, located);
   if (located.located) EnterLocatedFile(located.path, ntmFlags);
 }

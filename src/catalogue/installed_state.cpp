@@ -111,12 +111,11 @@ void HandleListedFace(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, DWORD fontT
   } else if (english.family.empty()) {
     EnterTrueTypeFace(face, ntmFlags, report);
   } else {
-    // The face's file is registered under its own English names.
     ENUMLOGFONTEXA named = *face;
     CopyText(named.elfLogFont.lfFaceName, english.family.c_str(), sizeof named.elfLogFont.lfFaceName - 1);
     CopyText(reinterpret_cast<char*>(named.elfFullName), english.full.c_str(), sizeof named.elfFullName - 1);
     CopyText(reinterpret_cast<char*>(named.elfStyle), english.style.c_str(), sizeof named.elfStyle - 1);
-    EnterTrueTypeFace(&named, ntmFlags, report);
+    EnterTrueTypeFace(face, ntmFlags, report, &named);
   }
 }
 

@@ -294,16 +294,21 @@ TEST_F(LocalizedListing, TheNamesAreReadOnlyForAFaceNotFoundAsListed) {
   EXPECT_EQ(gFonts.tableReads, 0);
 }
 
-TEST_F(LocalizedListing, TheFileOfANewLocalizedFaceIsLookedUpUnderItsEnglishFullName) {
-  const std::string path = Place(kDejaVu, "localized.ttf");
-  Register("Scripted Gothic (TrueType)", path);
-  Register("Scripted Localized (TrueType)", "C:\\nowhere\\wrong.ttf");
-  gListed = {ListedAs("Scripted Localized", "Scripted Localized", TRUETYPE_FONTTYPE, 0x40, 400)};
-  RefreshInstalledState(database_mode::Own);
-  ASSERT_EQ(Records().size(), 1u);
-  EXPECT_EQ(PathOf(Records()[0]), path);
-  EXPECT_EQ(Records()[0].SystemListed, 1);
-  EXPECT_TRUE(DatabaseWritten());
+TEST_F(LocalizedListing, TheFileOfANewLocalizedFaceIsFoundUnderEitherName) {
+  // Windows registers a face under its English names; Wine under those it lists in the locale.
+  for (const char* registered : {"Scripted Gothic (TrueType)", "Scripted Localized (TrueType)"}) {
+    SCOPED_TRACE(registered);
+    Hold({});
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kFontsKey);
+    const std::string path = Place(kDejaVu, "localized.ttf");
+    Register(registered, path);
+    gListed = {ListedAs("Scripted Localized", "Scripted Localized", TRUETYPE_FONTTYPE, 0x40, 400)};
+    RefreshInstalledState(database_mode::Own);
+    ASSERT_EQ(Records().size(), 1u);
+    EXPECT_EQ(PathOf(Records()[0]), path);
+    EXPECT_EQ(Records()[0].SystemListed, 1);
+    EXPECT_TRUE(DatabaseWritten());
+  }
 }
 
 }  // namespace

@@ -74,6 +74,8 @@ long FindRecordByFullName(uint32_t fullNameKey, uint8_t formatCode);
 // FindFace with the code itself, not as a mask: only records of exactly that code.
 long FindFaceWithCode(const char* familyName, uint8_t formatCode, uint32_t weight, uint32_t italic);
 long FindRecordByFilePath(uint32_t filePathKey);  // Hidden records included
+// The record of one face of a file (a collection holds several): both keys, Hidden included.
+long FindRecordByFileFace(uint32_t filePathKey, uint32_t fullNameKey);
 long FindRecordForRequest(const FontRequest& request);
 
 // --- changing records ----------------------------------------------------------------

@@ -198,6 +198,12 @@ long FindRecordByFilePath(uint32_t filePathKey) {
                             [&](const FontRecord& r) { return r.FamilyKey != 0 && r.FilePathKey == filePathKey; });
 }
 
+long FindRecordByFileFace(uint32_t filePathKey, uint32_t fullNameKey) {
+  return FirstIndexedRecord(IndexedKey::FilePath, filePathKey, [&](const FontRecord& r) {
+    return r.FamilyKey != 0 && r.FilePathKey == filePathKey && r.FullNameKey == fullNameKey;
+  });
+}
+
 long FindRecordForRequest(const FontRequest& request) {
   return Guarded<long>(kNoRecord, [&]() -> long {
     uint32_t first = 0, fallback = 0;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/fault.h"
@@ -48,6 +49,47 @@ std::vector<std::string> FontsEntryNames(const char* fullName, const char* famil
     names.push_back(std::string(familyName) + " " + styleName + " " + suffix);
   }
   return names;
+}
+
+// A value of the form Windows registers a collection under, one value for its file: the
+// faces' full names joined by " & ", a blank and the suffix. True when fullName is one of
+// them (letter case folded as the records' keys fold it).
+bool JoinedNameHolds(const std::string& valueName, const std::string& fullName, const char* suffix) {
+  const std::string tail = std::string(" ") + suffix;
+  if (valueName.size() <= tail.size() || valueName.find(" & ") == std::string::npos) return false;
+  if (ListedNameKey(valueName.substr(valueName.size() - tail.size()).c_str()) != ListedNameKey(tail.c_str()))
+    return false;
+  const std::string faces = valueName.substr(0, valueName.size() - tail.size());
+  const uint32_t wanted = ListedNameKey(fullName.c_str());
+  for (size_t from = 0;;) {
+    size_t to = faces.find(" & ", from);
+    if (ListedNameKey(faces.substr(from, to == std::string::npos ? std::string::npos : to - from).c_str()) == wanted)
+      return true;
+    if (to == std::string::npos) return false;
+    from = to + 3;
+  }
+}
+
+// The value of an open key whose joined name holds fullName, in the suffixes' order.
+bool FindJoinedValue(const RegistryKeyReader& key, const char* fullName, FontsEntryKind kind, char* out,
+                     uint32_t* size, std::string* valueName) {
+  if (!fullName[0] || *size < 2) return false;
+  const char* suffixes[2] = {"(TrueType)", "(OpenType)"};
+  if (kind == FontsEntryKind::OpenType) std::swap(suffixes[0], suffixes[1]);
+  std::vector<std::pair<std::string, std::string>> joined;
+  std::string name, data;
+  for (unsigned long i = 0; key.ValueAt(i, &name, &data); ++i)
+    if (name.find(" & ") != std::string::npos) joined.emplace_back(name, data);
+  for (const char* suffix : suffixes)
+    for (const auto& value : joined) {
+      if (!JoinedNameHolds(value.first, fullName, suffix)) continue;
+      if (value.second.empty() || value.second.size() + 1 > *size) continue;
+      std::memcpy(out, value.second.c_str(), value.second.size() + 1);
+      *size = static_cast<uint32_t>(value.second.size() + 1);
+      *valueName = value.first;
+      return true;
+    }
+  return false;
 }
 
 bool CopyPath(char* out, const char* path) {
@@ -102,6 +144,17 @@ bool FindFontsEntry(const char* fullName, const char* familyName, const char* st
         }
         return true;
       }
+    }
+    // The faces of a collection, registered as one value for the file.
+    uint32_t got = room;
+    std::string joined;
+    if (FindJoinedValue(key, fullName, kind, out, &got, &joined)) {
+      *size = got;
+      if (place) {
+        place->root = root;
+        place->valueName = joined;
+      }
+      return true;
     }
   }
   return false;

@@ -28,7 +28,9 @@ struct FontsEntryPlace {
 // one (Windows registers PostScript-flavoured OpenType faces as "(OpenType)", Wine
 // registers every face as "(TrueType)"). The machine's key is asked first; the same key
 // of the current user (fonts installed without administrator rights) only when the
-// machine has no value. Each key is opened once. out holds *size bytes; on success it
+// machine has no value. Where neither name stands in a key, a value that registers a
+// collection's faces together ("A & B (TrueType)", as Windows registers one) and names the
+// full name among them is taken. Each key is opened once. out holds *size bytes; on success it
 // receives the registered file name or path, *size the bytes stored with the NUL and,
 // when place is given, where the value stands. Empty values and values that do not
 // fit count as absent. When neither key can be opened, out is left as it was.

@@ -42,13 +42,16 @@ std::string SetFileOf(const FontDescription& d) {
 
 // Faces of the set that must be catalogued, whatever GDI lists them as: a signed TrueType
 // family, a CFF family, a Black weight Wine lists at 400, a Japanese font with localized
-// names, a family name of 34 code units.
+// names, a family name of 34 code units, the faces of a collection.
 const char* const kFaces[][2] = {
     {"Arimo-Regular.ttf", "Arimo"},           {"Arimo-Bold.ttf", "Arimo"},
     {"C059-Roman.otf", "C059"},               {"C059-Bold.otf", "C059"},
     {"Lato-Regular.ttf", "Lato"},             {"Lato-Black.ttf", "Lato Black"},
     {"ipag.ttf", "IPAGothic"},
     {"NotoSansTifinaghAgrawImazighen-Regular.ttf", "Noto Sans Tifinagh Agraw Imazig"},
+    // A collection: each face a record of its own, the file being the collection.
+    {"wqy-zenhei.ttc", "WenQuanYi Zen Hei"},      {"wqy-zenhei.ttc", "WenQuanYi Zen Hei Mono"},
+    {"wqy-zenhei.ttc", "WenQuanYi Zen Hei Sharp"},
 };
 
 
@@ -81,7 +84,7 @@ void CheckMarksOf(const Library& lib, const FontDescription& d) {
 
   FontDescription described = {};
   ASSERT_EQ(lib.Get<gxGetFontDataFn>("gxGetFontData")(SetFileOf(d).c_str(), 2, &described), 0);
-  // The file's own description is of the face its reader finds first (one face a file here).
+  // The file's own description is of its first face (a collection's others are not).
   if (std::string(described.FullName) == d.FullName) EXPECT_EQ(described.Installed, 1) << "gxGetFontData";
 }
 

@@ -12,6 +12,7 @@
 #include "da3zor.h"
 #include "fontfile/name_table.h"
 #include "fontfile/sfnt_state.h"
+#include "fontfile/truetype_file.h"
 #include "fontfile/vendor_table.h"
 #include "sys/files.h"
 #include "sys/registry.h"
@@ -262,4 +263,32 @@ bool ReadListedFaceNames(const LOGFONTA& listed, FontFileRecord* out) {
   MemoryBytes bytes{table.data(), static_cast<uint32_t>(table.size())};
   SfntReadState state;
   return ReadNameTable(MemorySource(&bytes), 0, bytes.size, SystemReaderEnv(), out, &state);
+}
+
+std::vector<FontFileRecord> CollectionFaces(const char* path) {
+  std::vector<FontFileRecord> faces;
+  const uint32_t count = CountTrueTypeFaces(path);
+  if (count < 2) return faces;
+  for (uint32_t n = 0; n < count; ++n) {
+    FontFileRecord face;
+    std::memset(&face, 0, sizeof face);
+    CopyText(face.FilePath, path, kMaxPath - 1);
+    if (ReadTrueTypeFace(&face, n)) faces.push_back(face);
+  }
+  return faces;
+}
+
+std::string CollectionEntryName(const std::vector<FontFileRecord>& faces) {
+  std::string names;
+  for (const FontFileRecord& face : faces) {
+    if (!names.empty()) names += " & ";
+    names += FieldText(face.FullName);
+  }
+  return FontsEntryName(names.c_str());
+}
+
+bool CollectionListsFace(const std::vector<FontFileRecord>& faces, uint32_t familyKey) {
+  for (const FontFileRecord& face : faces)
+    if ((familyKey == 0 || face.Record.FamilyKey != familyKey) && IsFaceInstalled(RecordedFaceOf(face))) return true;
+  return false;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "da3zor_fdb.h"
 #include "sys/listed_faces.h"
@@ -76,3 +77,17 @@ RecordedFace RecordedFaceOf(const FontFileRecord& record);
 // 'name' table as the reader reads a file's: FamilyName, FullName and StyleName of out
 // (zeroed first). False when the table cannot be had or names no face.
 bool ReadListedFaceNames(const LOGFONTA& listed, FontFileRecord* out);
+
+// --- collections ------------------------------------------------------------------------
+// The faces of a collection file, each read as the reader reads a face (FilePath = path);
+// empty for a single font or a file that cannot be read. Faces the reader refuses are left
+// out.
+std::vector<FontFileRecord> CollectionFaces(const char* path);
+
+// The value name Windows registers a collection's faces under: their full names joined by
+// " & ", then " (TrueType)".
+std::string CollectionEntryName(const std::vector<FontFileRecord>& faces);
+
+// True when a face of the collection at path is listed now (the live check of each face),
+// leaving out the faces of the family whose FamilyKey is familyKey (0: none left out).
+bool CollectionListsFace(const std::vector<FontFileRecord>& faces, uint32_t familyKey);

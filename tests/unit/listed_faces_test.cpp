@@ -200,6 +200,70 @@ TEST_F(ListedRecognition, EachPlatformsListingIsTheRecordsFace) {
   }
 }
 
+// --- collections ------------------------------------------------------------------------
+
+const std::string kCollection = FixturePath("sfnt\\collection_v1.ttc");
+// Its faces: two of the family "Sfnt Coll" and one of "Sfnt Other" (a signed one).
+ScriptedFace CollectionFace(const char* family, const char* full, LONG weight, BYTE italic = 0) {
+  ScriptedFace f = ListedAs(family, full, TRUETYPE_FONTTYPE, 0x40, weight);
+  f.italic = italic;
+  return f;
+}
+
+TEST_F(ListedRecognition, EveryFaceOfACollectionUnderEitherPlatformsValues) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> values;  // name, then data: the path
+  } cases[] = {
+      {"Windows: one value for the file", {{"Sfnt Coll Regular & Sfnt Coll Bold & Sfnt Other Italic (TrueType)", ""}}},
+      {"Wine: a value per face",
+       {{"Sfnt Coll Regular (TrueType)", ""}, {"Sfnt Coll Bold (TrueType)", ""}, {"Sfnt Other Italic (TrueType)", ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Hold({});
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kFontsKey);
+    const std::string path = Place(kCollection, "coll.ttc");
+    for (const auto& value : c.values) Register(value.first, path);
+    gListed = {CollectionFace("Sfnt Coll", "Sfnt Coll Regular", 400), CollectionFace("Sfnt Coll", "Sfnt Coll Bold", 700),
+               CollectionFace("Sfnt Other", "Sfnt Other Italic", 400, 255)};
+    RefreshInstalledState(database_mode::Own);
+    ASSERT_EQ(Records().size(), 3u);
+    for (const char* full : {"Sfnt Coll Regular", "Sfnt Coll Bold", "Sfnt Other Italic"}) {
+      long r = FindRecordByFullName(FamilyKey(full), Records()[0].FormatCode);
+      if (r == kNoRecord) r = FindRecordByFullName(FamilyKey(full), 65);
+      ASSERT_NE(r, kNoRecord) << full;
+      EXPECT_EQ(PathOf(Records()[size_t(r)]), path) << full;
+      EXPECT_EQ(Records()[size_t(r)].SystemListed, 1) << full;
+    }
+    // A second refresh knows them all.
+    DeleteFileA(databasePath_.c_str());
+    RefreshInstalledState(database_mode::Own);
+    for (const FontRecord& r : Records()) EXPECT_EQ(r.SystemListed, 1);
+  }
+}
+
+TEST_F(ListedRecognition, AListedFaceNeverMarksItsNeighbourInTheFile) {
+  const std::string path = Place(kCollection, "coll.ttc");
+  // The catalogue holds the collection's bold face; the system lists its regular face only,
+  // registered under a name the records do not hold.
+  Hold({{"Sfnt Coll", 32, 700, 0, 0, "Sfnt Coll Bold\tBold", path}}, [&](DatabaseImage& image) {
+    image.records[0].FilePathKey = FamilyKey(path.c_str());
+    image.records[0].FullNameKey = FamilyKey("Sfnt Coll Bold");
+  });
+  Register("Sfnt Coll Regular (TrueType)", path);
+  gListed = {CollectionFace("Sfnt Coll", "Sfnt Coll Regular", 400)};
+  RefreshInstalledState(database_mode::Own);
+  ASSERT_EQ(Records().size(), 2u) << "the regular face entered beside the bold one";
+  const long bold = FindRecordByFullName(FamilyKey("Sfnt Coll Bold"), 32);
+  ASSERT_NE(bold, kNoRecord);
+  EXPECT_EQ(Records()[size_t(bold)].SystemListed, 0);
+  EXPECT_EQ(Records()[size_t(bold)].Installed, 0);
+  const long regular = FindRecordByFullName(FamilyKey("Sfnt Coll Regular"), 32);
+  ASSERT_NE(regular, kNoRecord);
+  EXPECT_EQ(Records()[size_t(regular)].SystemListed, 1);
+}
+
 // --- localized listings ------------------------------------------------------------------
 
 // A 'name' table with Windows English names: family (1), style (2) and full name (4).

@@ -262,7 +262,9 @@ void ReportVisits(const std::vector<Visit>& visits, gxEnumFontsFn enumFonts, con
       continue;
     }
     ++leftOut;
-    Reason& r = reasons[WhyLeftOut(v, records, fontsFolder)];
+    // The file numbers records in 16 bits: a full catalogue enters nothing.
+    Reason& r = reasons[records.size() >= 65536 ? "the catalogue holds 65,536 records or more: none can be entered"
+                                                : WhyLeftOut(v, records, fontsFolder)];
     ++r.visits;
     if (first) ++r.faces;
     if (r.example.empty()) r.example = v.full;

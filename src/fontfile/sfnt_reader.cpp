@@ -222,6 +222,7 @@ struct DirectoryEntry {
 // A font collection: the 'ttcf' tag, its version (1 and 2 differ only in the signature
 // fields after the offsets), the face count, then one directory offset per face.
 constexpr size_t kCollectionHeaderSize = 12;
+constexpr size_t kCollectionVersionAt = 4;
 constexpr size_t kFaceCountAt = 8;
 constexpr uint32_t kCollectionVersion1 = 0x00010000, kCollectionVersion2 = 0x00020000;
 
@@ -235,7 +236,7 @@ bool DirectoryOffsetOf(const ByteSource& file, uint32_t face, uint32_t* offset) 
     *offset = 0;
     return face == 0;
   }
-  const uint32_t version = header.U32BE<4>();
+  const uint32_t version = header.U32BE<kCollectionVersionAt>();
   if (version != kCollectionVersion1 && version != kCollectionVersion2) return false;
   const uint32_t count = header.U32BE<kFaceCountAt>();
   // The whole offset array lies inside the file, or the header is damaged.
@@ -328,7 +329,6 @@ constexpr TableStep kSteps[] = {
     {"kern", StepRead::Whole, 0, StepKern},            {"cmap", StepRead::Whole, 0, StepCmap},
     {"hmtx", StepRead::Whole, 0, StepWidths},
 };
-constexpr const TableStep* kNameStep = &kSteps[3];
 
 const TableStep* StepOf(const DirectoryEntry& e) {
   for (const TableStep& step : kSteps)
@@ -422,7 +422,7 @@ bool WalkFace(const ByteSource& source, const ReaderEnv& env, uint32_t face, Wal
   for (const DirectoryEntry& entry : entries) {
     if (EntryPastEnd(entry.table.offset, entry.table.length, file.size)) return false;
     const TableStep* step = StepOf(entry);
-    if (!step || (walk == Walk::NamesOnly && step != kNameStep)) continue;
+    if (!step || (walk == Walk::NamesOnly && step->run != StepName)) continue;
     if (!step->run(in, entry.table)) return false;
   }
   return true;

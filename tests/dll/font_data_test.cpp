@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "common/wine_paths.h"
 #include "dll/library.h"
@@ -151,6 +153,63 @@ TEST(GetFontData, CollectionFacesAndTheFaceSelector) {
     EXPECT_EQ(c.path.substr(0, c.path.find('|')), d.FontFile) << "the face's file is the collection";
     EXPECT_STREQ(d.MetricsFile, "");
   }
+}
+
+namespace {
+// The family (lfFaceName) and full name of every face GDI lists, one family after another.
+struct ListedName {
+  std::string family, full;
+};
+int CALLBACK CollectFamily(const LOGFONTA* lf, const TEXTMETRICA*, DWORD, LPARAM param) {
+  reinterpret_cast<std::vector<std::string>*>(param)->push_back(lf->lfFaceName);
+  return 1;
+}
+int CALLBACK CollectFace(const LOGFONTA* lf, const TEXTMETRICA*, DWORD, LPARAM param) {
+  const auto* face = reinterpret_cast<const ENUMLOGFONTEXA*>(lf);
+  reinterpret_cast<std::vector<ListedName>*>(param)->push_back(
+      {lf->lfFaceName, reinterpret_cast<const char*>(face->elfFullName)});
+  return 1;
+}
+std::vector<ListedName> ListedFaces() {
+  HDC dc = GetDC(nullptr);
+  LOGFONTA query = {};
+  query.lfCharSet = DEFAULT_CHARSET;
+  std::vector<std::string> families;
+  EnumFontFamiliesExA(dc, &query, CollectFamily, LPARAM(&families), 0);
+  std::vector<ListedName> faces;
+  for (const std::string& family : families) {
+    lstrcpynA(query.lfFaceName, family.c_str(), LF_FACESIZE);
+    EnumFontFamiliesExA(dc, &query, CollectFace, LPARAM(&faces), 0);
+  }
+  ReleaseDC(nullptr, dc);
+  return faces;
+}
+}  // namespace
+
+// Fonts this process loads are described under the names GDI lists them by: every face of a
+// collection, and a Windows family too long for its field cut as lfFaceName holds it.
+TEST(GetFontData, NamesAsGdiListsTheFontsLoaded) {
+  const struct {
+    std::string path;
+    int faces;
+  } files[] = {{FixturePath("sfnt/fb_collection.ttc"), 3}, {FixturePath("sfnt/fb_long_family.ttf"), 1}};
+  for (const auto& f : files) ASSERT_EQ(AddFontResourceExA(f.path.c_str(), FR_PRIVATE, nullptr), f.faces) << f.path;
+  const std::vector<ListedName> listed = ListedFaces();
+  Describer describe;
+  int described = 0;
+  for (const auto& f : files) {
+    for (int face = 0; face < f.faces; ++face) {
+      const std::string named = f.path + "|" + std::to_string(face);
+      FontDescription d;
+      ASSERT_EQ(describe(named, 2, &d), 0) << named;
+      bool found = false;
+      for (const ListedName& l : listed) found = found || (l.family == d.FamilyName && l.full == d.FullName);
+      EXPECT_TRUE(found) << named << ": " << d.FamilyName << " / " << d.FullName << " is not listed";
+      ++described;
+    }
+  }
+  EXPECT_EQ(described, 4);
+  for (const auto& f : files) RemoveFontResourceExA(f.path.c_str(), FR_PRIVATE, nullptr);
 }
 
 TEST(GetFontData, LevelOneLeavesTheExtendedPartAlone) {

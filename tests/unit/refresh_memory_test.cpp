@@ -148,7 +148,8 @@ TEST_F(RefreshMemory, FacesLeftOutCostNoLookupWhileNothingChanged) {
     SyscallWatch first(kDiscoveryCalls);
     Refresh();
     EXPECT_GT(Lookups(first), 0) << "the first refresh discovers";
-    EXPECT_EQ(first.Count(Call::CreateFileA), 1) << "the refused file is read once";
+    EXPECT_EQ(OpensOf(broken), 1) << "the refused file is read";
+    EXPECT_EQ(OpensOf(known), 0) << "the file of a stored record is not read";
   }
   ASSERT_EQ(Records().size(), 1u);
   EXPECT_EQ(Records()[0].Installed, 1);

@@ -1,7 +1,6 @@
 #include <windows.h>
 
 #include "api/initialise.h"
-#include "sys/caller_memory.h"
 #include "sys/module.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
@@ -9,8 +8,6 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
     SetLibraryModule(module);
   else if (reason == DLL_PROCESS_DETACH) {
     DetachLibrary();
-    // The fault handler's code goes with the module.
-    ReleaseCallerMemoryGuard();
   }
   return TRUE;
 }

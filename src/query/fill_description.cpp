@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "base/fault.h"
+#include "base/record_rules.h"
 #include "base/text.h"
 #include "da3zor_fdb.h"
 #include "db/font_database.h"
@@ -30,7 +31,7 @@ void FillBasicPart(FontDescription* out, const FontRecord& source, const FontFil
   out->Italic = source.Italic;
   out->Weight = source.Weight;
   out->StyleClass = source.StyleClass;
-  out->MetricsChecksum = source.WidthChecksum + source.KernChecksum;  // wraps modulo 2^32
+  out->MetricsChecksum = MetricsChecksumOf(source);
   out->AverageWidth = source.AverageWidth;
   std::memcpy(out->Panose, source.Panose, sizeof out->Panose);
   for (int i = 0; i < 3; ++i) out->Coverage[i] = source.Coverage[i];

@@ -256,10 +256,11 @@ RecordedFace RecordedFaceOf(const FontFileRecord& record) {
   return face;
 }
 
-bool ReadListedFaceNames(const LOGFONTA& listed, FontFileRecord* out) {
+bool ReadListedFaceNames(const ENUMLOGFONTEXA& listed, FontFileRecord* out) {
   std::memset(out, 0, sizeof *out);
   std::vector<uint8_t> table;
-  if (!ReadListedFontTable(listed, kNameTableTag, &table)) return false;
+  const std::string fullName = FieldText(listed.elfFullName);
+  if (!ReadListedFontTable(listed.elfLogFont, fullName.c_str(), kNameTableTag, &table)) return false;
   MemoryBytes bytes{table.data(), static_cast<uint32_t>(table.size())};
   SfntReadState state;
   return ReadNameTable(MemorySource(&bytes), 0, bytes.size, SystemReaderEnv(), out, &state);

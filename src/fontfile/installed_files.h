@@ -73,10 +73,10 @@ FaceOutlines SfntFileOutlines(const char* path);
 // FilePath, which these codes do not tell).
 RecordedFace RecordedFaceOf(const FontFileRecord& record);
 
-// The names of the font the system picks for a listed face, read from that font's own
-// 'name' table as the reader reads a file's: FamilyName, FullName and StyleName of out
-// (zeroed first). False when the table cannot be had or names no face.
-bool ReadListedFaceNames(const LOGFONTA& listed, FontFileRecord* out);
+// The names of a listed face, read from the listed font's own 'name' table as the reader
+// reads a file's: FamilyName, FullName and StyleName of out (zeroed first). False when the
+// table cannot be had (ReadListedFontTable) or names no face.
+bool ReadListedFaceNames(const ENUMLOGFONTEXA& listed, FontFileRecord* out);
 
 // --- collections ------------------------------------------------------------------------
 // The faces of a collection file, each read as the reader reads a face (FilePath = path);

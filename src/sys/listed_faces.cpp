@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "base/fault.h"
 #include "base/family_key.h"
@@ -133,6 +134,38 @@ int CALLBACK VisitFamily(const LOGFONTA* font, const TEXTMETRICA*, DWORD, LPARAM
   Sys.EnumFontFamiliesExA(CurrentWalk.dc, &family, CurrentWalk.visitFace, 0, 0);
   return 1;
 }
+// True when the font selected into dc is the face of that full name.
+bool SelectedFaceIs(HDC dc, const char* fullName) {
+  const UINT size = Sys.GetOutlineTextMetricsA(dc, 0, nullptr);
+  if (size < sizeof(OUTLINETEXTMETRICA) || size > kMaxListedTable) return false;
+  std::vector<char> metrics(size);
+  auto* otm = reinterpret_cast<OUTLINETEXTMETRICA*>(metrics.data());
+  if (Sys.GetOutlineTextMetricsA(dc, size, otm) == 0) return false;
+  // The names are offsets into the structure's own buffer; the face name is the full name
+  // as the enumeration lists it (otmpFullName is the font's unique name).
+  const size_t at = reinterpret_cast<size_t>(otm->otmpFaceName);
+  if (at < sizeof(OUTLINETEXTMETRICA) || at >= size) return false;
+  const char* name = metrics.data() + at;
+  const size_t length = strnlen(name, size - at);
+  return length < size - at && ListedNameKey(std::string(name, length).c_str()) == ListedNameKey(fullName);
+}
+
+// The table of the font picked for font, when the pick is the face of that full name.
+bool ReadPickedFontTable(const LOGFONTA& font, const char* fullName, DWORD tag, std::vector<uint8_t>* bytes) {
+  UniqueGdiObject made(Sys.CreateFontIndirectA(&font));
+  if (!made) return false;
+  ListingDC dc;
+  Selection selected(dc.Get(), made.Get());
+  if (!selected.Valid() || !SelectedFaceIs(dc.Get(), fullName)) return false;
+  const DWORD size = Sys.GetFontData(dc.Get(), tag, 0, nullptr, 0);
+  if (size == GDI_ERROR || size == 0 || size > kMaxListedTable) return false;
+  bytes->resize(size);
+  if (Sys.GetFontData(dc.Get(), tag, 0, bytes->data(), size) != size) {
+    bytes->clear();
+    return false;
+  }
+  return true;
+}
 }  // namespace
 
 RefreshKind RefreshKindOf(DWORD fontType, uint32_t ntmFlags) {
@@ -215,22 +248,17 @@ bool ListedFaceIs(const RecordedFace& record, const LOGFONTA& listed, uint32_t n
 
 uint32_t ListedNameKey(const char* text) { return text ? ComputeFamilyKey(text, SystemCodec()) : 0; }
 
-bool ReadListedFontTable(const LOGFONTA& listed, DWORD tag, std::vector<uint8_t>* bytes) {
+bool ReadListedFontTable(const LOGFONTA& listed, const char* fullName, DWORD tag, std::vector<uint8_t>* bytes) {
   bytes->clear();
-  UniqueGdiObject font(Sys.CreateFontIndirectA(&listed));
-  if (!font) return false;
-  ListingDC dc;
-  Selection selected(dc.Get(), font.Get());
-  if (!selected.Valid()) return false;
-  const DWORD size = Sys.GetFontData(dc.Get(), tag, 0, nullptr, 0);
-  if (size == GDI_ERROR || size == 0 || size > kMaxListedTable) return false;
-  bytes->resize(size);
-  if (Sys.GetFontData(dc.Get(), tag, 0, bytes->data(), size) != size) {
-    bytes->clear();
-    return false;
-  }
-  return true;
+  if (!fullName || !fullName[0]) return false;
+  if (ReadPickedFontTable(listed, fullName, tag, bytes)) return true;
+  // The face by its full name, which font mappers also take for a face name.
+  if (strnlen(fullName, LF_FACESIZE) >= LF_FACESIZE) return false;
+  LOGFONTA byFullName = listed;
+  CopyText(byFullName.lfFaceName, fullName, sizeof byFullName.lfFaceName - 1);
+  return ReadPickedFontTable(byFullName, fullName, tag, bytes);
 }
+
 
 bool ListFamilyFaces(const char* familyName, size_t maxFaces, std::vector<ListedFace>* faces) {
   faces->clear();

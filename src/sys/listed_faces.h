@@ -116,10 +116,12 @@ int IsFaceInstalled(const char* familyName, uint32_t weight, uint32_t italic, ui
 int IsFaceInstalled(const RecordedFace& record);
 
 // --- the listed font itself ----------------------------------------------------------
-// The bytes of one table (tag as GetFontData takes it) of the font the system picks for
-// the listed logical font, read through the listing DC. False when no font can be made
-// or selected, or it has no such table.
-bool ReadListedFontTable(const LOGFONTA& listed, DWORD tag, std::vector<uint8_t>* bytes);
+// The bytes of one table (tag as GetFontData takes it) of a listed face, read from the
+// font the system picks for its logical font on the listing DC; fullName is the listed
+// full name. The pick must be the listed face (its full name the same): a font mapper may
+// pick a neighbour of the family for a weight it lists otherwise. False when no font can
+// be made or selected, the pick is another face, or it has no such table.
+bool ReadListedFontTable(const LOGFONTA& listed, const char* fullName, DWORD tag, std::vector<uint8_t>* bytes);
 constexpr DWORD kNameTableTag = 0x656D616E;  // 'name', as GetFontData takes a tag
 
 // --- the walk of every face -----------------------------------------------------------

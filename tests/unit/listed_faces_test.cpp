@@ -292,9 +292,11 @@ std::vector<uint8_t> EnglishNameTable(const std::string& family, const std::stri
   return table;
 }
 
-// The fonts made for listed faces: the one whose face name the script knows has a name table.
+// The fonts made for listed faces: the one whose face name the script knows has a name table
+// (the font mapper's pick for it: its full name, and the names its table holds).
 struct ScriptedFonts {
   std::string localized;
+  std::string pickedFullName;
   std::vector<uint8_t> table;
   std::string selected;
   int madeFonts = 0, tableReads = 0;
@@ -313,6 +315,18 @@ HGDIOBJ WINAPI SelectFake(HDC dc, HGDIOBJ object) {
   return object == kFakeFont ? kFakeOld : kFakeFont;
 }
 BOOL WINAPI DeleteFake(HGDIOBJ object) { return object == kFakeFont ? TRUE : DeleteObject(object); }
+UINT WINAPI PickedMetrics(HDC dc, UINT size, LPOUTLINETEXTMETRICA out) {
+  if (dc != kFakeDC) return GetOutlineTextMetricsA(dc, size, out);
+  const std::string full = gFonts.selected == gFonts.localized ? gFonts.pickedFullName : gFonts.selected;
+  const UINT needed = UINT(sizeof(OUTLINETEXTMETRICA) + full.size() + 1);
+  if (!out) return needed;
+  if (size < needed) return 0;
+  std::memset(out, 0, size);
+  out->otmSize = needed;
+  out->otmpFaceName = reinterpret_cast<PSTR>(sizeof(OUTLINETEXTMETRICA));
+  std::memcpy(reinterpret_cast<char*>(out) + sizeof(OUTLINETEXTMETRICA), full.c_str(), full.size() + 1);
+  return needed;
+}
 DWORD WINAPI FontData(HDC, DWORD tag, DWORD offset, LPVOID out, DWORD size) {
   ++gFonts.tableReads;
   if (tag != kNameTableTag || offset != 0 || gFonts.selected != gFonts.localized) return GDI_ERROR;
@@ -328,15 +342,18 @@ class LocalizedListing : public ListedRecognition {
       : makeFont_(Sys.CreateFontIndirectA, &MakeFont),
         select_(Sys.SelectObject, &SelectFake),
         delete_(Sys.DeleteObject, &DeleteFake),
-        data_(Sys.GetFontData, &FontData) {
+        data_(Sys.GetFontData, &FontData),
+        metrics_(Sys.GetOutlineTextMetricsA, &PickedMetrics) {
     gFonts = ScriptedFonts();
     gFonts.localized = "Scripted Localized";
+    gFonts.pickedFullName = "Scripted Localized";  // the listed face itself
     gFonts.table = EnglishNameTable("Scripted Gothic", "Regular", "Scripted Gothic");
   }
   SyscallOverride<decltype(Sys.CreateFontIndirectA)> makeFont_;
   SyscallOverride<decltype(Sys.SelectObject)> select_;
   SyscallOverride<decltype(Sys.DeleteObject)> delete_;
   SyscallOverride<decltype(Sys.GetFontData)> data_;
+  SyscallOverride<decltype(Sys.GetOutlineTextMetricsA)> metrics_;
 };
 
 TEST_F(LocalizedListing, AFaceListedUnderItsLocalizedNameIsKnownByItsEnglishNames) {
@@ -346,6 +363,27 @@ TEST_F(LocalizedListing, AFaceListedUnderItsLocalizedNameIsKnownByItsEnglishName
   EXPECT_EQ(Records()[0].SystemListed, 1);
   EXPECT_EQ(gFonts.madeFonts, 1) << "the font itself was asked for its names";
   EXPECT_FALSE(DatabaseWritten()) << "nothing was entered";
+}
+
+TEST_F(LocalizedListing, ANeighbourThatTheFontMapperPicksLendsNoNames) {
+  // Asked for the listed Light face, a mapper picks the family's Demi face (Wine does so
+  // for a weight it lists at 400): its names are not the Light face's.
+  Hold({{"Scripted Book", 66, 600, 0, 0, "Scripted Demi", kNimbusSansItalic}});
+  gFonts.localized = "Scripted Book";
+  gFonts.pickedFullName = "Scripted Demi";
+  gFonts.table = EnglishNameTable("Scripted Book", "Demi", "Scripted Demi");
+  const std::string light = Place(kNimbusSansItalic, "light.otf");
+  Register("Scripted Light (TrueType)", light);
+  gListed = {ListedAs("Scripted Book", "Scripted Light", DEVICE_FONTTYPE, 0x20020, 300)};
+  RefreshInstalledState(database_mode::Own);
+  ASSERT_EQ(Records().size(), 2u) << "the Light face entered from its own file";
+  const FontRecord* demi = Stored("Scripted Book", 66);
+  ASSERT_NE(demi, nullptr);
+  EXPECT_EQ(demi->SystemListed, 0) << "the Demi record is not the Light face";
+  const FontRecord* entered = Stored("Nimbus Sans", 66);  // what the copied file holds
+  ASSERT_NE(entered, nullptr);
+  EXPECT_EQ(PathOf(*entered), light);
+  EXPECT_EQ(entered->SystemListed, 1);
 }
 
 TEST_F(LocalizedListing, TheNamesAreReadOnlyForAFaceNotFoundAsListed) {

@@ -200,6 +200,20 @@ TEST_F(ListedRecognition, EachPlatformsListingIsTheRecordsFace) {
   }
 }
 
+TEST_F(ListedRecognition, AHeavyFaceListedAt400IsItsOwnRecordNotItsRegularNeighbours) {
+  // Wine lists the ExtraBold Italic face at 400, as the family's Italic face is: the full
+  // name tells the two records apart (a long family, cut at 31 characters, joins them).
+  const char* family = "Scripted Display ExtraCondensed";
+  Hold({{family, 65, 400, 1, 0, "Scripted Display ExtraCondensed Italic", kDejaVu},
+        {family, 65, 800, 1, 0, "Scripted Display ExtraCondensed ExtraBold Italic", kDejaVu}});
+  ScriptedFace heavy = ListedAs(family, "Scripted Display ExtraCondensed ExtraBold Italic", TRUETYPE_FONTTYPE, 0x40, 400);
+  heavy.italic = 255;
+  gListed = {heavy};
+  RefreshInstalledState(database_mode::Own);
+  ASSERT_EQ(Records().size(), 2u);
+  for (const FontRecord& r : Records()) EXPECT_EQ(r.SystemListed, r.Weight == 800 ? 1 : 0) << r.Weight;
+}
+
 // --- collections ------------------------------------------------------------------------
 
 const std::string kCollection = FixturePath("sfnt\\collection_v1.ttc");

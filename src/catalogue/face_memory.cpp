@@ -81,6 +81,8 @@ bool Settled(const PlacesStamps& s, uint64_t now) {
   return true;
 }
 
+}  // namespace
+
 // What is remembered of one face; each part holds in the generation it was made in.
 struct FaceMemory {
   uint32_t recognisedIn = 0;  // the records' generation
@@ -92,6 +94,7 @@ struct FaceMemory {
   uint32_t fullInRecords = 0, fullInPlaces = 0;
 };
 
+namespace {
 // The memory of the process.
 struct FacesMemory {
   std::unordered_map<FaceReport, FaceMemory, FaceReportHash, SameReport> faces;
@@ -107,11 +110,6 @@ struct FacesMemory {
   bool keeping = false;    // its check succeeded: discoveries may be kept
 };
 FacesMemory Memory;
-
-FaceMemory* Find(const FaceReport& face) {
-  auto it = Memory.faces.find(face);
-  return it == Memory.faces.end() ? nullptr : &it->second;
-}
 
 // The one check of a refresh, taken when the first face needs its discovery (a refresh in
 // which the catalogue lacks no face asks nothing of the places): the discoveries hold while
@@ -162,53 +160,48 @@ void StartRememberingRefresh(bool recordsAsLeft) {
 
 void NoteRecordsChangedByRefresh() { ++Memory.records; }
 
-bool RememberedRecognition(const FaceReport& face, long* record) {
-  const FaceMemory* found = Find(face);
-  if (!found || found->recognisedIn != Memory.records) return false;
-  *record = found->record;
+FaceMemory* MemoryOfFace(const FaceReport& face) {
+  return Guarded<FaceMemory*>(nullptr, [&] { return &Memory.faces[face]; });
+}
+
+bool RememberedRecognition(const FaceMemory* face, long* record) {
+  if (!face || face->recognisedIn != Memory.records) return false;
+  *record = face->record;
   return true;
 }
 
-void RememberRecognition(const FaceReport& face, long record) {
-  Guarded(false, [&] {
-    FaceMemory& m = Memory.faces[face];
-    m.recognisedIn = Memory.records;
-    m.record = record;
-    return true;
-  });
+void RememberRecognition(FaceMemory* face, long record) {
+  if (!face) return;
+  face->recognisedIn = Memory.records;
+  face->record = record;
 }
 
-const DiscoveredFile* RememberedDiscovery(const FaceReport& face) {
+const DiscoveredFile* RememberedDiscovery(const FaceMemory* face) {
   if (!Memory.checked) CheckPlaces();
-  const FaceMemory* found = Find(face);
-  if (!found || found->discoveredIn != Memory.places) return nullptr;
-  return &found->discovery;
+  if (!face || face->discoveredIn != Memory.places) return nullptr;
+  return &face->discovery;
 }
 
-void RememberDiscovery(const FaceReport& face, const DiscoveredFile& found) {
-  if (!Memory.checked || !Memory.keeping) return;
-  // Built whole before it is stored: a shortage on the way leaves no half entry behind.
+void RememberDiscovery(FaceMemory* face, const DiscoveredFile& found) {
+  if (!face || !Memory.checked || !Memory.keeping) return;
+  // Built whole before it is stored: a shortage on the way leaves the face as it was.
   Guarded(false, [&] {
     DiscoveredFile copy = found;
-    FaceMemory& m = Memory.faces[face];
-    m.discovery = std::move(copy);
-    m.discoveredIn = Memory.places;
+    face->discovery = std::move(copy);
+    face->discoveredIn = Memory.places;
     return true;
   });
 }
 
-bool RememberedCatalogueFull(const FaceReport& face) {
-  const FaceMemory* found = Find(face);
-  return found && found->fullInRecords == Memory.records && found->fullInPlaces == Memory.places &&
-         found->discoveredIn == Memory.places;
+bool RememberedCatalogueFull(const FaceMemory* face) {
+  return face && face->fullInRecords == Memory.records && face->fullInPlaces == Memory.places &&
+         face->discoveredIn == Memory.places;
 }
 
-void RememberCatalogueFull(const FaceReport& face) {
-  if (!Memory.checked || !Memory.keeping) return;
-  FaceMemory* found = Find(face);
-  if (!found || found->discoveredIn != Memory.places) return;
-  found->fullInRecords = Memory.records;
-  found->fullInPlaces = Memory.places;
+void RememberCatalogueFull(FaceMemory* face) {
+  if (!face || !Memory.checked || !Memory.keeping || face->discoveredIn != Memory.places) return;
+  face->fullInRecords = Memory.records;
+  face->fullInPlaces = Memory.places;
 }
 
 void ForgetRememberedFaces() { Memory = FacesMemory(); }

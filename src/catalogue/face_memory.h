@@ -49,23 +49,30 @@ void StartRememberingRefresh(bool recordsAsLeft);
 void NoteRecordsChangedByRefresh();
 
 // --- the faces ------------------------------------------------------------------------
+// What is remembered of one face, found once per visit.
+struct FaceMemory;
+// The memory of the face, made empty at its first visit; null when memory runs short
+// (the face is then handled as if nothing were remembered of it). It stays valid until
+// ForgetRememberedFaces. Each operation below takes null as a face with no memory.
+FaceMemory* MemoryOfFace(const FaceReport& face);
+
 // True with *record (kNoRecord: none) when the face's recognition is remembered.
-bool RememberedRecognition(const FaceReport& face, long* record);
-void RememberRecognition(const FaceReport& face, long record);
+bool RememberedRecognition(const FaceMemory* face, long* record);
+void RememberRecognition(FaceMemory* face, long record);
 // The discovery remembered for the face, or null: the face is then to be discovered. The
-// first call of a refresh checks the places. Valid until the next call of
-// these operations.
-const DiscoveredFile* RememberedDiscovery(const FaceReport& face);
+// first call of a refresh checks the places. Valid until the face's discovery is kept
+// again.
+const DiscoveredFile* RememberedDiscovery(const FaceMemory* face);
 // Keeps what the discovery of the face found since this refresh's check. Nothing is kept
 // when memory runs short (the face is then discovered again).
-void RememberDiscovery(const FaceReport& face, const DiscoveredFile& found);
+void RememberDiscovery(FaceMemory* face, const DiscoveredFile& found);
 // True when the catalogue was full as the face's located file was to be entered, and
 // neither the records nor the face's remembered discovery changed since: entering it
 // would fail alike, so its file need not be looked at.
-bool RememberedCatalogueFull(const FaceReport& face);
+bool RememberedCatalogueFull(const FaceMemory* face);
 // The catalogue could take no record for the face's located file. Kept only while the
 // face's discovery is remembered.
-void RememberCatalogueFull(const FaceReport& face);
+void RememberCatalogueFull(FaceMemory* face);
 
 // Forgets everything, the keys' watch included (process detach, tests).
 void ForgetRememberedFaces();

@@ -177,17 +177,18 @@ void EnterType1Face(const ENUMLOGFONTEXA* face) {
   CountEntered(record);
 }
 
-void EnterTrueTypeFace(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, const FaceReport& report,
+void EnterTrueTypeFace(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, FaceMemory* memory,
                        const ENUMLOGFONTEXA* english) {
+  const DiscoveredFile* known = RememberedDiscovery(memory);
+  if (known && (!known->located || RememberedCatalogueFull(memory))) return;
   // The face's own full name, as its file holds it.
   const std::string fullName = FieldText((english ? english : face)->elfFullName);
-  if (const DiscoveredFile* known = RememberedDiscovery(report)) {
-    if (known->located && !RememberedCatalogueFull(report) && EnterLocatedFile(known->path, fullName, ntmFlags))
-      RememberCatalogueFull(report);
+  if (known) {
+    if (EnterLocatedFile(known->path, fullName, ntmFlags)) RememberCatalogueFull(memory);
     return;
   }
   bool rememberable = true;
   const DiscoveredFile located = LocateTrueTypeFile(face, english, ntmFlags, &rememberable);
-  if (rememberable) RememberDiscovery(report, located);
-  if (located.located && EnterLocatedFile(located.path, fullName, ntmFlags)) RememberCatalogueFull(report);
+  if (rememberable) RememberDiscovery(memory, located);
+  if (located.located && EnterLocatedFile(located.path, fullName, ntmFlags)) RememberCatalogueFull(memory);
 }

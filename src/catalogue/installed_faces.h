@@ -15,5 +15,5 @@
 void EnterType1Face(const ENUMLOGFONTEXA* face);
 // english: the face under the English names of its own name table, where they differ from
 // the listed ones (or null); its file is looked up under both.
-void EnterTrueTypeFace(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, const FaceReport& report,
+void EnterTrueTypeFace(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, FaceMemory* memory,
                        const ENUMLOGFONTEXA* english = nullptr);

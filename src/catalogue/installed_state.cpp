@@ -76,10 +76,10 @@ long FindListedSfntFace(const ListedNames& names, const LOGFONTA& lf, DWORD font
 // The recognition step: the record of the face (kNoRecord: none), as remembered while
 // the records stay as they were. *english receives the face's English names when they
 // were read and differ from the listed ones (empty texts otherwise).
-long RecognisedFace(const ENUMLOGFONTEXA* face, const FaceReport& report, RefreshKind kind, uint32_t ntmFlags,
+long RecognisedFace(const ENUMLOGFONTEXA* face, FaceMemory* memory, RefreshKind kind, uint32_t ntmFlags,
                     DWORD fontType, ListedNames* english) {
   long record = kNoRecord;
-  if (RememberedRecognition(report, &record)) return record;
+  if (RememberedRecognition(memory, &record)) return record;
   const LOGFONTA& lf = face->elfLogFont;
   const ListedNames listed = NamesAsListed(face);
   if (kind == RefreshKind::Type1) {
@@ -96,7 +96,7 @@ long RecognisedFace(const ENUMLOGFONTEXA* face, const FaceReport& report, Refres
       }
     }
   }
-  RememberRecognition(report, record);
+  RememberRecognition(memory, record);
   return record;
 }
 
@@ -104,9 +104,9 @@ long RecognisedFace(const ENUMLOGFONTEXA* face, const FaceReport& report, Refres
 void HandleListedFace(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, DWORD fontType) {
   const RefreshKind kind = RefreshKindOf(fontType, ntmFlags);
   if (kind == RefreshKind::None || (kind == RefreshKind::Type1 && !Type1ManagerPresent())) return;
-  const FaceReport report = ReportOf(face, ntmFlags, fontType);
+  FaceMemory* memory = MemoryOfFace(ReportOf(face, ntmFlags, fontType));
   ListedNames english;
-  long record = RecognisedFace(face, report, kind, ntmFlags, fontType, &english);
+  long record = RecognisedFace(face, memory, kind, ntmFlags, fontType, &english);
   if (record != kNoRecord) {
     MarkListedFace(record);
     return;
@@ -114,13 +114,13 @@ void HandleListedFace(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, DWORD fontT
   if (kind == RefreshKind::Type1) {
     EnterType1Face(face);
   } else if (english.family.empty()) {
-    EnterTrueTypeFace(face, ntmFlags, report);
+    EnterTrueTypeFace(face, ntmFlags, memory);
   } else {
     ENUMLOGFONTEXA named = *face;
     CopyText(named.elfLogFont.lfFaceName, english.family.c_str(), sizeof named.elfLogFont.lfFaceName - 1);
     CopyText(reinterpret_cast<char*>(named.elfFullName), english.full.c_str(), sizeof named.elfFullName - 1);
     CopyText(reinterpret_cast<char*>(named.elfStyle), english.style.c_str(), sizeof named.elfStyle - 1);
-    EnterTrueTypeFace(face, ntmFlags, report, &named);
+    EnterTrueTypeFace(face, ntmFlags, memory, &named);
   }
 }
 

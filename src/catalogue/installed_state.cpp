@@ -47,30 +47,33 @@ bool RecordFitsListed(long position, DWORD fontType, uint32_t ntmFlags) {
 
 // The record of a listed TrueType or OpenType face under names: the family, weight and
 // italic byte with the mask of its flags first; then a record of the face's format group
-// by family, weight and italic, unless the full name finds the face's own record.
+// of that full name, by family, weight and italic first.
 long FindListedSfntFace(const ListedNames& names, const LOGFONTA& lf, DWORD fontType, uint32_t ntmFlags) {
   const char* family = names.family.c_str();
   const uint32_t weight = static_cast<uint32_t>(lf.lfWeight);
   long record =
       FindFace(family, (ntmFlags & NTM_PS_OPENTYPE) ? kPsOpenTypeMask : kTrueTypeMask, weight, lf.lfItalic);
   if (record != kNoRecord) return record;
+  // Some systems list a weight above 550 that lacks the bold bit at 400, and a bold face
+  // of regular weight as such: such a face meets its family's regular face by family,
+  // weight and italic (above all where a long family name is cut), and only its full name
+  // tells it apart. A record of another full name is another face, which the face's file
+  // tells (entered, or the same file under another name); one without a full name has
+  // nothing to tell.
   const uint32_t fullKey = FamilyKey(names.full.c_str());
-  long sameStyle = kNoRecord;
   for (uint8_t code : kSfntCodes) {
     record = FindFaceWithCode(family, code, weight, lf.lfItalic);
-    if (record == kNoRecord || !RecordFitsListed(record, fontType, ntmFlags)) continue;
-    if (RecordAt(record)->FullNameKey == fullKey) return record;
-    if (sameStyle == kNoRecord) sameStyle = record;
+    if (record == kNoRecord) continue;
+    const uint32_t recordKey = RecordAt(record)->FullNameKey;
+    if ((fullKey == 0 || recordKey == 0 || recordKey == fullKey) && RecordFitsListed(record, fontType, ntmFlags))
+      return record;
   }
-  // Some systems list a weight above 550 that lacks the bold bit at 400: such a face meets
-  // its family's regular face by family, weight and italic (above all where a long family
-  // name is cut), and its full name tells it apart when it has a record of its own.
-  if (fullKey != 0)
-    for (uint8_t code : kSfntCodes) {
-      record = FindRecordByFullName(fullKey, code);
-      if (record != kNoRecord && RecordFitsListed(record, fontType, ntmFlags)) return record;
-    }
-  return sameStyle;
+  if (fullKey == 0) return kNoRecord;
+  for (uint8_t code : kSfntCodes) {
+    record = FindRecordByFullName(fullKey, code);
+    if (record != kNoRecord && RecordFitsListed(record, fontType, ntmFlags)) return record;
+  }
+  return kNoRecord;
 }
 
 // The recognition step: the record of the face (kNoRecord: none), as remembered while

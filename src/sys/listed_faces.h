@@ -26,7 +26,7 @@ enum class RefreshKind { None, TrueType, Type1 };
 RefreshKind RefreshKindOf(DWORD fontType, uint32_t ntmFlags);
 
 // True when the face carries the flag of the wanted format code (TrueType: font type 4);
-// an unknown code is carried by no face. The live check and the family-format check.
+// an unknown code is carried by no face. The first part of FormatFitsListed.
 bool FaceCarriesFormat(uint8_t formatCode, DWORD fontType, uint32_t ntmFlags);
 
 // True when every flag the face carries is that of formatCode: a face without flags and
@@ -69,8 +69,7 @@ struct RecordedFace {
 
 // The format part of the rule: the face carries the flag of the record's code (the table of
 // FaceCarriesFormat), or, for an sfnt record (32, 65, 66), the record's outlines are the
-// listed face's. A code-65 record is also the face of a PostScript listing, as the refresh's
-// mask 66 has always taken it.
+// listed face's (a signed CFF file reads as 65, an unsigned one as 32).
 bool FormatFitsListed(uint8_t formatCode, FaceOutlines outlines, DWORD fontType, uint32_t ntmFlags);
 
 // The whole rule: the format fits, and either weight (0: any) and italic state agree, or

@@ -214,6 +214,24 @@ TEST_F(ListedRecognition, AHeavyFaceListedAt400IsItsOwnRecordNotItsRegularNeighb
   for (const FontRecord& r : Records()) EXPECT_EQ(r.SystemListed, r.Weight == 800 ? 1 : 0) << r.Weight;
 }
 
+TEST_F(ListedRecognition, ABoldFaceListedAtRegularWeightIsNotItsRegularNeighbour) {
+  // A bold face whose weight class is 400 is listed at 400 beside its regular face: a
+  // record of another full name is another face, and the bold face's file is entered.
+  Hold({{"Scripted Urdu", 65, 400, 0, 0, "Scripted Urdu Regular", kDejaVu}});
+  const std::string bold = Place(kDejaVuBold, "urdubold.ttf");
+  Register("Scripted Urdu Bold (TrueType)", bold);
+  gListed = {ListedAs("Scripted Urdu", "Scripted Urdu Bold", TRUETYPE_FONTTYPE, 0x20, 400)};
+  RefreshInstalledState(database_mode::Own);
+  ASSERT_EQ(Records().size(), 2u);
+  const FontRecord* regular = Stored("Scripted Urdu", 65);
+  ASSERT_NE(regular, nullptr);
+  EXPECT_EQ(regular->SystemListed, 0);
+  const FontRecord* entered = Stored("DejaVu Sans", 32);  // what the copied file holds
+  ASSERT_NE(entered, nullptr);
+  EXPECT_EQ(PathOf(*entered), bold);
+  EXPECT_EQ(entered->SystemListed, 1);
+}
+
 // --- collections ------------------------------------------------------------------------
 
 const std::string kCollection = FixturePath("sfnt\\collection_v1.ttc");

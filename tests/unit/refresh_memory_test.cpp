@@ -193,10 +193,13 @@ BOOL WINAPI NoteAttributesAsked(LPCSTR path, GET_FILEEX_INFO_LEVELS level, LPVOI
 
 // A catalogue that holds as many records as the file can number takes no new face. While
 // its records stay as they are, a face left out for it costs no file: not opened, not even
-// its attributes asked. Once a write-back makes room, the face is entered.
+// its attributes asked. A registration that moves it to a stored record's file is still
+// seen; once a write-back makes room, the face is entered.
 TEST_F(RefreshMemory, AFaceLeftOutOfAFullCatalogueCostsNoFileUntilTheRecordsChange) {
   const std::string lib = Copy(kLiberation, folder_ + "\\LIBSANS.TTF");
-  Hold({{"Gx Filler", 32, 400, 0, 0, "Gx Filler\tRegular", "C:\\GXFILLER.TTF"}}, [](DatabaseImage& image) {
+  const std::string stored = Copy(kDejaVu, folder_ + "\\STORED.TTF");
+  Hold({{"Gx Filler", 32, 400, 0, 0, "Gx Filler\tRegular", stored}}, [&](DatabaseImage& image) {
+    image.records[0].FilePathKey = FamilyKey(stored.c_str());
     image.records.resize(kMaxRecords, image.records[0]);
   });
   ASSERT_EQ(Records().size(), kMaxRecords);
@@ -221,6 +224,13 @@ TEST_F(RefreshMemory, AFaceLeftOutOfAFullCatalogueCostsNoFileUntilTheRecordsChan
     EXPECT_EQ(Lookups(again), 0);
   }
   EXPECT_FALSE(DatabaseWritten());
+  EXPECT_EQ(Records()[0].Installed, 0);
+  Register("Liberation Sans (TrueType)", stored);
+  Refresh();
+  EXPECT_EQ(Records()[0].Installed, 1) << "registered to a stored record's file: that record is installed";
+  Register("Liberation Sans (TrueType)", lib);
+  Refresh();
+  EXPECT_EQ(Records()[0].Installed, 0);
   DeleteRecord(0);
   ASSERT_EQ(WriteDatabase(), result::Ok);
   ASSERT_EQ(Records().size(), kMaxRecords - 1) << "the write-back dropped the deleted record";

@@ -1,23 +1,25 @@
 // The installed-state refresh on a machine's own fonts, beside its floor: the bare GDI
 // walk of the same faces (outer and inner EnumFontFamiliesExA), in one process.
 //   refresh_bench.exe [--rounds N] [--sizes "1000 10000 50000 100000"] [--set NAME]
-//                     [--faces FILE [--counts-only]]                (scripts/bench runs it)
+//                     [--faces FILE [--counts-only]] [--left-out]   (scripts/bench runs it)
 // It runs in a prefix that Wine made with a machine's fonts (listed, and registered in the
 // Fonts key as Wine registers them), as a user's machine has them: the host's, or the large
 // set of scripts/fontset-large (--set large: its rows are named refresh.large and so on).
 // With --faces, the list of the faces fontconfig lists there, it first counts what the
-// catalogue makes of them (ReportCounts); --counts-only stops after that. For each size the
-// library's own database is written anew with that many generated records of other
-// families; the library is loaded and initialised (its first refresh, which enters the
-// machine's faces, is not timed). scripts/bench runs each size in a fresh process. At
-// 100,000 records the catalogue is fuller than the file can number (65,536), so the
-// machine's faces stay left out: what is timed is a refresh that must not read their files. Then refreshes and bare walks alternate, N rounds each,
-// and so does each export that begins with a refresh (its callback answers 0 at the first
-// face, so what is timed is the export's own work). Before the rows it tells how many
-// faces each walk visits and, of those the library leaves out, why. The floor walks on the
-// screen's DC, taken and given back, as the trace walked; the library walks on a
-// memory DC it keeps. A note after each refresh row gives the walk on a kept DC as well,
-// and the refresh's ratio to it.
+// catalogue makes of them (ReportCounts); --counts-only stops after that.
+// For each size the library's own database is written anew: the records the library makes
+// of the machine's faces in an empty catalogue, then generated records of other families
+// up to that many records. With --left-out the generated records come alone and the
+// machine's faces are entered after them (rows refresh-leftout): at 100,000 records the
+// catalogue is fuller than the file can number (65,536), so they stay left out, and what
+// is timed is a refresh that must not read their files. The library is loaded and
+// initialised (its first refresh is not timed); scripts/bench runs each size in a fresh
+// process. Then refreshes and bare walks alternate, N rounds each, and so does each export
+// that begins with a refresh (its callback answers 0 at the first face, so what is timed
+// is the export's own work). Before the rows it tells how many faces each walk visits and,
+// of those the library leaves out, why. The floor walks on the screen's DC, taken and
+// given back; the library walks on a memory DC it keeps. A note after each refresh row
+// gives the walk on a kept DC as well, and the refresh's ratio to it.
 #include <windows.h>
 
 #include <algorithm>
@@ -101,11 +103,39 @@ void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
 }
 
-// A database file of count generated records, of families no machine lists.
-std::vector<uint8_t> Database(size_t count) {
+uint32_t Get32(const std::string& b, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | uint8_t(b[at + i]);
+  return v;
+}
+
+// The records and the string block of a database file.
+struct Image {
   std::vector<FontRecord> records;
-  std::string strings(1, '\0');
-  for (size_t n = 0; n < count; ++n) {
+  std::string strings = std::string(1, '\0');
+};
+
+bool ReadImage(const std::string& path, Image* image) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::string bytes;
+  char chunk[65536];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.append(chunk, n);
+  std::fclose(f);
+  if (bytes.size() < 24 || Get32(bytes, 0) != 0x20000) return false;
+  const uint32_t recordsAt = Get32(bytes, 4), recordBytes = Get32(bytes, 8), stringsAt = Get32(bytes, 12),
+                 stringBytes = Get32(bytes, 16);
+  if (recordsAt + uint64_t(recordBytes) > bytes.size() || stringsAt + uint64_t(stringBytes) > bytes.size())
+    return false;
+  image->records.resize(recordBytes / sizeof(FontRecord));
+  if (!image->records.empty()) std::memcpy(image->records.data(), &bytes[recordsAt], recordBytes);
+  image->strings = bytes.substr(stringsAt, stringBytes);
+  return true;
+}
+
+// image followed by generated records, of families no machine lists, up to count records.
+Image WithGenerated(Image image, size_t count) {
+  for (size_t n = image.records.size(); n < count; ++n) {
     FontRecord r = {};
     std::string family = "Bench Family " + std::to_string(n / 4);
     r.FormatCode = (n % 3 == 0) ? 17 : 32;
@@ -119,22 +149,26 @@ std::vector<uint8_t> Database(size_t count) {
     r.FullNameKey = Key(full);
     r.FilePathKey = Key(path);
     r.StyleClass = 2;
-    r.StringOffset = uint32_t(strings.size());
+    r.StringOffset = uint32_t(image.strings.size());
     std::string names = r.FormatCode == 32 ? full + "\tRegular" : full;
     r.NamesLength = uint8_t(names.size() + 1);
     r.PathLength = uint8_t(path.size() + 1);
-    strings += names + '\0' + path + '\0';
-    records.push_back(r);
+    image.strings += names + '\0' + path + '\0';
+    image.records.push_back(r);
   }
-  const uint32_t recordBytes = uint32_t(records.size() * sizeof(FontRecord));
-  std::vector<uint8_t> bytes(24 + recordBytes + strings.size());
+  return image;
+}
+
+std::vector<uint8_t> FileOf(const Image& image) {
+  const uint32_t recordBytes = uint32_t(image.records.size() * sizeof(FontRecord));
+  std::vector<uint8_t> bytes(24 + recordBytes + image.strings.size());
   Put32(bytes, 0, 0x20000);
   Put32(bytes, 4, 24);
   Put32(bytes, 8, recordBytes);
   Put32(bytes, 12, 24 + recordBytes);
-  Put32(bytes, 16, uint32_t(strings.size()));
-  if (recordBytes) std::memcpy(&bytes[24], records.data(), recordBytes);
-  std::memcpy(&bytes[24 + recordBytes], strings.data(), strings.size());
+  Put32(bytes, 16, uint32_t(image.strings.size()));
+  if (recordBytes) std::memcpy(&bytes[24], image.records.data(), recordBytes);
+  std::memcpy(&bytes[24 + recordBytes], image.strings.data(), image.strings.size());
   return bytes;
 }
 
@@ -259,9 +293,10 @@ std::string WhyLeftOut(const Visit& v, const std::vector<Catalogued>& records, c
 std::string gRowSuffix;
 
 // How many visits the library recognises and, of the others, why each is left out (with
-// the first such face), as "note" lines. generated: the records the bench wrote itself.
-void ReportVisits(const std::vector<Visit>& visits, gxEnumFontsFn enumFonts, const std::string& fontsFolder,
-                  size_t generated) {
+// the first such face), as "note" lines of the row work. count: the records of the
+// catalogue; generated: those the bench wrote itself.
+void ReportVisits(const std::string& work, const std::vector<Visit>& visits, gxEnumFontsFn enumFonts,
+                  const std::string& fontsFolder, size_t count, size_t generated) {
   std::vector<Catalogued> records;
   gRecords = &records;
   enumFonts(2, 255, CollectRecord, 0);
@@ -288,13 +323,13 @@ void ReportVisits(const std::vector<Visit>& visits, gxEnumFontsFn enumFonts, con
     if (first) ++r.faces;
     if (r.example.empty()) r.example = v.full;
   }
-  const char* set = gRowSuffix.c_str();
-  std::printf("note refresh%s %zu records: %zu face visits per walk (%zu distinct faces); the library entered %zu "
-              "records\n",
-              set, generated, visits.size(), seen.size(), records.size() > generated ? records.size() - generated : 0);
-  std::printf("note refresh%s %zu records: %d visits recognised, %d left out\n", set, generated, recognised, leftOut);
+  const std::string tag = work + gRowSuffix;
+  std::printf("note %s %zu records: %zu face visits per walk (%zu distinct faces); %zu of the records are the "
+              "machine's faces\n",
+              tag.c_str(), count, visits.size(), seen.size(), records.size() > generated ? records.size() - generated : 0);
+  std::printf("note %s %zu records: %d visits recognised, %d left out\n", tag.c_str(), count, recognised, leftOut);
   for (const auto& [reason, r] : reasons)
-    std::printf("note refresh%s %zu records:   %d visits (%d faces, e.g. %s): %s\n", set, generated, r.visits, r.faces,
+    std::printf("note %s %zu records:   %d visits (%d faces, e.g. %s): %s\n", tag.c_str(), count, r.visits, r.faces,
                 r.example.c_str(), reason.c_str());
 }
 
@@ -469,7 +504,7 @@ int main(int argc, char** argv) {
   int rounds = 9;
   std::vector<size_t> sizes = {1000, 10000, 50000, 100000};
   std::string set = "host", facesFile;
-  bool countsOnly = false;
+  bool countsOnly = false, leftOut = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--rounds" && i + 1 < argc) {
@@ -484,9 +519,11 @@ int main(int argc, char** argv) {
       facesFile = argv[++i];
     } else if (a == "--counts-only") {
       countsOnly = true;
+    } else if (a == "--left-out") {
+      leftOut = true;
     } else {
       std::fprintf(stderr, "usage: refresh_bench [--rounds N] [--sizes \"1000 10000 50000 100000\"] [--set NAME] "
-                           "[--faces FILE [--counts-only]]\n");
+                           "[--faces FILE [--counts-only]] [--left-out]\n");
       return 2;
     }
   }
@@ -512,7 +549,25 @@ int main(int argc, char** argv) {
   //   row <work> <records> ms <min> <median> <max> <floor min> <median> <max> <ratio of medians>
   bool reported = false;
   for (size_t count : sizes) {
-    if (!WriteFile(database, Database(count))) {
+    // The machine's faces first, as the library enters them into an empty catalogue; with
+    // --left-out the generated records alone, the machine's faces entered after them.
+    Image machine;
+    if (!leftOut && !countsOnly) {
+      HMODULE first = nullptr;
+      if (!WriteFile(database, FileOf(Image())) || !(first = LoadLibraryA("DA3ZOR.dll"))) {
+        std::printf("cannot make a catalogue of the machine's faces\n");
+        return 1;
+      }
+      auto capabilities = Export<gxGetCapabilitiesFn>(first, "gxGetCapabilities");
+      const bool ok = capabilities && capabilities(nullptr) == 2;
+      FreeLibrary(first);
+      if (!ok || !ReadImage(database, &machine)) {
+        std::printf("cannot make a catalogue of the machine's faces\n");
+        return 1;
+      }
+    }
+    const size_t generated = count > machine.records.size() ? count - machine.records.size() : 0;
+    if (!WriteFile(database, FileOf(WithGenerated(machine, count)))) {
       std::printf("cannot write %s\n", database.c_str());
       return 1;
     }
@@ -535,21 +590,24 @@ int main(int argc, char** argv) {
       FreeLibrary(library);
       break;
     }
-    if (!reported) ReportVisits(visits, enumFonts, fontsFolder, count);
+    const char* work = leftOut ? "refresh-leftout" : "refresh";
+    if (!reported) ReportVisits(work, visits, enumFonts, fontsFolder, count, generated);
     reported = true;
-    const auto medians = Row("refresh", count, rounds, [&] {
+    const auto medians = Row(work, count, rounds, [&] {
       if (int code = refresh()) std::printf("gxRefreshDataBase answered %d\n", code);
     });
     // The refresh walks on a DC it keeps, where the floor takes the screen's (under Wine a
     // request to the window system): the walk on a kept DC is told as well.
     const WalkFigures walks = WalkMedians(rounds);
-    std::printf("note refresh %u records: the bare walk takes %.3f ms on a kept memory DC against %.3f ms on the "
+    std::printf("note %s%s %u records: the bare walk takes %.3f ms on a kept memory DC against %.3f ms on the "
                 "screen's; the refresh is %.2fx the walk on a kept DC\n",
-                unsigned(count), walks.onKept, walks.onScreen, medians.first / walks.onKept);
-    Row("enumfonts", count, rounds, [&] { enumFonts(1, 255, StopAtOnce, 0); });
-    Row("families", count, rounds, [&] { families(nullptr, 1, 255, StopAtOnce, 0); });
-    FontDescription first;
-    Row("getfont", count, rounds, [&] { getFont(0, 1, &first); });
+                work, gRowSuffix.c_str(), unsigned(count), walks.onKept, walks.onScreen, medians.first / walks.onKept);
+    if (!leftOut) {
+      Row("enumfonts", count, rounds, [&] { enumFonts(1, 255, StopAtOnce, 0); });
+      Row("families", count, rounds, [&] { families(nullptr, 1, 255, StopAtOnce, 0); });
+      FontDescription first;
+      Row("getfont", count, rounds, [&] { getFont(0, 1, &first); });
+    }
     FreeLibrary(library);
   }
   return 0;

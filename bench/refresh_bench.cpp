@@ -381,6 +381,22 @@ WalkFigures WalkMedians(int rounds) {
   return {SpreadOf(onKept).median, SpreadOf(onScreen).median};
 }
 
+// The median time of one wait with no time-out on an event that is not set, in ms: the
+// one request the refresh's check of the places makes when the catalogue lacks a face
+// (under Wine a request to its server).
+double WaitMedian(int rounds) {
+  HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::vector<double> waits;
+  for (int r = 0; r < rounds; ++r) {
+    const int n = 50;
+    double t0 = NowSeconds();
+    for (int i = 0; i < n; ++i) WaitForSingleObject(event, 0);
+    waits.push_back((NowSeconds() - t0) * 1000.0 / n);
+  }
+  CloseHandle(event);
+  return SpreadOf(waits).median;
+}
+
 // --- what the catalogue makes of a machine's faces, against what fontconfig lists ---------
 // The TrueType/OpenType faces that fontconfig lists to Wine, read from the face list that
 // scripts/bench writes with fc-list (one line per face: index, Windows path, family, style).
@@ -602,6 +618,10 @@ int main(int argc, char** argv) {
     std::printf("note %s%s %u records: the bare walk takes %.3f ms on a kept memory DC against %.3f ms on the "
                 "screen's; the refresh is %.2fx the walk on a kept DC\n",
                 work, gRowSuffix.c_str(), unsigned(count), walks.onKept, walks.onScreen, medians.first / walks.onKept);
+    if (leftOut)
+      std::printf("note %s%s %u records: the check of the places the faces left out rest on asks one wait, which "
+                  "takes %.3f ms here\n",
+                  work, gRowSuffix.c_str(), unsigned(count), WaitMedian(rounds));
     if (!leftOut) {
       Row("enumfonts", count, rounds, [&] { enumFonts(1, 255, StopAtOnce, 0); });
       Row("families", count, rounds, [&] { families(nullptr, 1, 255, StopAtOnce, 0); });

@@ -58,13 +58,20 @@ bool ReadFont(FontFileRecord* record) {
   return ReadTrueTypeFile(record);
 }
 
-// The work of one path after it was identified (and copied): read, enter, install.
-int32_t ReadEnterInstall(FontFileRecord* record, uint32_t install, uint32_t enter) {
+// The work of one path after it was identified (and copied): read, enter (noted in edits),
+// install.
+int32_t ReadEnterInstall(FontFileRecord* record, uint32_t install, uint32_t enter, RecordEdits* edits) {
   uint8_t code = record->Record.FormatCode;
   if (!IsType1Code(code) && !IsTrueTypeCode(code)) return result::NotAFontFile;
   if (!ReadFont(record)) return result::UnreadableFont;
   int32_t r = result::Ok;
-  if (enter) r = EnterFontRecord(record);
+  if (enter) {
+    r = EnterFontRecord(record);
+    if (r == 0) {
+      edits->emplace_back();
+      edits->back().entered = *record;
+    }
+  }
   if (r == 0 && install) r = InstallAddedFace(record);
   return r;
 }
@@ -159,6 +166,9 @@ int32_t AddFontFiles(const char* pathList, char* destination, uint32_t install, 
       CopyText(folder, destination, kMaxPath - 1);
       if (!EnsureFolder(folder)) return result::CopyFailed;
     }
+    // The faces entered, made again on the file at the write-back when another process
+    // wrote it meanwhile (the callback runs without the database's lock).
+    RecordEdits edits;
     for (const char* path = pathList; path && *path; path += std::strlen(path) + 1) {
       uint32_t size = 0;
       // A fault with one path is that path's result; the others are still handled.
@@ -170,12 +180,14 @@ int32_t AddFontFiles(const char* pathList, char* destination, uint32_t install, 
           code = CopyFontFiles(folder, &record);
           size = FontFileSetSize(record);
         }
-        if (code == 0 && (enter || install)) code = ReadEnterInstall(&record, install, enter);
+        if (code == 0 && (enter || install)) code = ReadEnterInstall(&record, install, enter, &edits);
         return code;
       });
       if (progress && progress(path, r, size, value) == 0) return result::AddingStopped;
     }
-    WriteDatabaseIfModified();
-    return result::Ok;
+    if (!DatabaseModified() && edits.empty()) return result::Ok;
+    // Faces entered but not written are lost with the process: the call says so.
+    int32_t written = WriteDatabaseWith(edits);
+    return edits.empty() ? result::Ok : written;
   });
 }

@@ -17,7 +17,12 @@ bool BlockFits(const ByteSource& source, uint32_t offset, uint32_t size) {
 // Compaction leaves out zeroed and discarded records.
 bool Dropped(const FontRecord& r) { return r.FamilyKey == 0 || (r.Flags & record_flags::Discarded); }
 
-// Each block is read straight into its place in the image: no staging copy.
+bool StringsInside(const FontRecord& r, uint64_t blockSize) {
+  return r.NamesLength >= 1 && r.PathLength >= 1 && uint64_t(r.StringOffset) + r.NamesLength + r.PathLength <= blockSize;
+}
+
+// Each block is read straight into its place in the image: no staging copy. The walk that
+// numbers the records also looks at where their strings lie.
 bool ReadRecords(const ByteSource& source, const DatabaseHeader& header, RecordArray* records, ParseReport* report) {
   if (!BlockFits(source, header.RecordBlockOffset, header.RecordBlockSize)) return false;
   uint32_t count = header.RecordBlockSize / kRecordSize;
@@ -32,11 +37,14 @@ bool ReadRecords(const ByteSource& source, const DatabaseHeader& header, RecordA
     if (!ReadExactly(source, header.RecordBlockOffset + whole, scratch, tail)) return false;
   }
   report->wholeRecords = tail == 0;
+  bool inside = true;
   for (uint32_t i = 0; i < count; ++i) {
     FontRecord& r = (*records)[i];
     r.RecordIndex = static_cast<uint16_t>(i);
     r.SystemListed = 0;
+    inside = inside && (r.FamilyKey == 0 || StringsInside(r, header.StringBlockSize));
   }
+  report->stringsInside = inside;
   return true;
 }
 
@@ -64,6 +72,8 @@ unsigned FoldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32u : 
 
 // _stricmp in the C locale over the fixed 32-byte name fields (a damaged field may lack its NUL).
 int CompareFamilyNames(const char* a, const char* b) {
+  // Records of one family lie side by side: the same bytes are the same name.
+  if (std::memcmp(a, b, sizeof(FontRecord::FamilyName)) == 0) return 0;
   for (size_t i = 0; i < sizeof(FontRecord::FamilyName); ++i) {
     unsigned ca = FoldAscii(static_cast<unsigned char>(a[i]));
     unsigned cb = FoldAscii(static_cast<unsigned char>(b[i]));
@@ -85,10 +95,6 @@ bool KeyMatchesName(const FontRecord& r, const TextCodec& codec) {
   return ComputeFamilyKey(name, codec) == r.FamilyKey;
 }
 
-bool StringsInside(const FontRecord& r, size_t blockSize) {
-  return r.NamesLength >= 1 && r.PathLength >= 1 &&
-         uint64_t(r.StringOffset) + r.NamesLength + r.PathLength <= uint64_t(blockSize);
-}
 }  // namespace
 
 DatabaseHeader ReadHeader(const uint8_t* bytes) {
@@ -137,11 +143,10 @@ bool ParseDatabase(const ByteSource& source, DatabaseImage* image, ParseReport* 
   return ok;
 }
 
-bool RecordsKeepInvariants(const DatabaseImage& image, const TextCodec& codec) {
+bool FamilyKeysMatchNames(const DatabaseImage& image, const TextCodec& codec) {
   const FontRecord* previous = nullptr;
   for (const FontRecord& r : image.records) {
     if (r.FamilyKey == 0) continue;
-    if (!StringsInside(r, image.strings.size())) return false;
     // The faces of a family lie together: a name and key just checked need no second look.
     bool seen = previous && previous->FamilyKey == r.FamilyKey &&
                 std::memcmp(previous->FamilyName, r.FamilyName, sizeof r.FamilyName) == 0;
@@ -151,7 +156,77 @@ bool RecordsKeepInvariants(const DatabaseImage& image, const TextCodec& codec) {
   return true;
 }
 
-void CompactImage(DatabaseImage* image) {
+namespace {
+uint32_t StringsLength(const FontRecord& r) { return uint32_t(r.NamesLength) + r.PathLength; }
+
+// What one look at the kept records tells: whether their strings lie inside the block one
+// after another in record order (as a write-back leaves them and entering appends them), so
+// that compaction moves each one down and never over strings still to be moved; whether
+// they are in the write-back's order already; and whether each one's RecordIndex is its
+// position, as it is in a held image.
+struct KeptOrder {
+  bool strings = true, records = true, numbered = true;
+};
+
+KeptOrder OrderOfKept(const DatabaseImage& image) {
+  KeptOrder order;
+  order.strings = !image.strings.empty();
+  uint64_t end = 1;
+  const FontRecord* previous = nullptr;
+  for (size_t i = 0; i < image.records.size(); ++i) {
+    const FontRecord& r = image.records[i];
+    if (Dropped(r)) continue;
+    if (r.RecordIndex != uint16_t(i)) order.numbered = false;
+    if (previous && order.records && CompareRecords(*previous, r) > 0) order.records = false;
+    previous = &r;
+    const uint64_t from = r.StringOffset, length = StringsLength(r);
+    if (length == 0) continue;
+    if (from < end || from + length > image.strings.size()) order.strings = false;
+    end = from + length;
+  }
+  return order;
+}
+
+// Compaction where the image lies: kept records and their strings move down, a run of kept
+// records whose strings lie back to back at a time (usually all records after a deleted one).
+void CompactInPlace(DatabaseImage* image, bool numbered) {
+  RecordArray& records = image->records;
+  uint8_t* strings = image->strings.data();
+  size_t at = 0;
+  uint64_t position = 1;
+  for (size_t i = 0; i < records.size();) {
+    if (Dropped(records[i])) {
+      ++i;
+      continue;
+    }
+    const uint64_t from = records[i].StringOffset;
+    uint64_t next = from + StringsLength(records[i]);
+    size_t end = i + 1;
+    while (end < records.size() && !Dropped(records[end]) && StringsLength(records[end]) != 0 &&
+           records[end].StringOffset == next)
+      next += StringsLength(records[end++]);
+    // The in-order check keeps a run with strings at or after position (a record without
+    // strings may stand anywhere: only its offset changes, modulo 2^32 as stored).
+    const uint64_t shift = from - position;
+    if (at != i || shift != 0 || !numbered) {
+      if (at != i) std::memmove(&records[at], &records[i], (end - i) * sizeof(FontRecord));
+      if (shift != 0 && next > from) std::memmove(strings + position, strings + from, static_cast<size_t>(next - from));
+      for (size_t k = at; k < at + (end - i); ++k) {
+        records[k].StringOffset = static_cast<uint32_t>(records[k].StringOffset - shift);
+        records[k].RecordIndex = static_cast<uint16_t>(k);
+      }
+    }
+    position += next - from;
+    at += end - i;
+    i = end;
+  }
+  records.resize(at);
+  image->strings.resize(static_cast<size_t>(position));
+  image->strings[0] = 0;
+}
+
+// Compaction into new blocks, built before the image changes.
+void CompactIntoNewBlocks(DatabaseImage* image) {
   RecordArray records;
   records.reserve(image->records.size());
   StringBlock strings;
@@ -168,6 +243,16 @@ void CompactImage(DatabaseImage* image) {
   image->records.swap(records);
   image->strings.swap(strings);
 }
+
+void CompactWith(DatabaseImage* image, const KeptOrder& order) {
+  if (order.strings)
+    CompactInPlace(image, order.numbered);
+  else
+    CompactIntoNewBlocks(image);
+}
+}  // namespace
+
+void CompactImage(DatabaseImage* image) { CompactWith(image, OrderOfKept(*image)); }
 
 int CompareRecords(const FontRecord& a, const FontRecord& b) {
   int byName = CompareFamilyNames(a.FamilyName, b.FamilyName);
@@ -190,6 +275,12 @@ void SortImage(DatabaseImage* image) {
     std::inplace_merge(records.begin(), sortedEnd, records.end(), less);
   }
   for (size_t i = 0; i < records.size(); ++i) records[i].RecordIndex = static_cast<uint16_t>(i);
+}
+
+void CompactAndSortImage(DatabaseImage* image) {
+  const KeptOrder order = OrderOfKept(*image);
+  CompactWith(image, order);
+  if (!order.records) SortImage(image);
 }
 
 std::vector<uint8_t> SerialiseImage(const DatabaseImage& image, uint32_t writeTime) {

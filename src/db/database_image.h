@@ -47,11 +47,14 @@ DatabaseHeader HeaderOf(const DatabaseImage& image, uint32_t writeTime);
 // The 25-byte empty database file.
 std::vector<uint8_t> EmptyDatabaseBytes();
 
-// What a parse found besides the image.
+// What a parse found of the records besides the image (of what the format demands of every
+// record that is not deleted; the keys are looked at apart, FamilyKeysMatchNames).
 struct ParseReport {
   // The record block holds whole records only (a partial record at its end is no record
   // and is not kept).
   bool wholeRecords = true;
+  // Each record's two strings, each at least one byte long, lie inside the string block.
+  bool stringsInside = true;
 };
 
 // Reads a database file through source: the 24-byte header, the record block at
@@ -60,15 +63,15 @@ struct ParseReport {
 // (image empty) on any failure.
 bool ParseDatabase(const ByteSource& source, DatabaseImage* image, ParseReport* report = nullptr);
 
-// True when every record that is not deleted keeps what the format demands of it: its
-// FamilyKey is the key of its FamilyName (lower-cased through codec), and its two strings,
-// each at least one byte long, lie inside the string block.
-bool RecordsKeepInvariants(const DatabaseImage& image, const TextCodec& codec);
+// True when the FamilyKey of every record that is not deleted is the key of its FamilyName
+// (lower-cased through codec), as the format demands.
+bool FamilyKeysMatchNames(const DatabaseImage& image, const TextCodec& codec);
 
 // Drops records with FamilyKey 0 or Discarded and rebuilds the string block with
 // exactly the strings of the kept records, in record order. A record whose strings reach
-// outside the old block keeps only the bytes inside it (the rest reads as zeros). Both
-// blocks are built before the image changes: std::bad_alloc leaves it as it was.
+// outside the old block keeps only the bytes inside it (the rest reads as zeros). Where the
+// kept strings lie in record order the image is compacted where it lies; otherwise both
+// blocks are built anew before the image changes (std::bad_alloc leaves it as it was).
 void CompactImage(DatabaseImage* image);
 
 // Sort order of the write-back.
@@ -76,6 +79,11 @@ int CompareRecords(const FontRecord& a, const FontRecord& b);
 // Sorts the records (records that compare equal keep their order; the strings stay where
 // they are) and renumbers them.
 void SortImage(DatabaseImage* image);
+
+// CompactImage, then SortImage, as the write-back does them: one look at the records tells
+// whether they are in order already (as a write-back leaves them), so that neither step
+// looks again.
+void CompactAndSortImage(DatabaseImage* image);
 
 // The file bytes for the image as it stands (header with writeTime, records, strings).
 std::vector<uint8_t> SerialiseImage(const DatabaseImage& image, uint32_t writeTime);

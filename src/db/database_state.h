@@ -11,14 +11,21 @@
 #include "db/database_image.h"
 #include "db/record_index.h"
 
+enum class FileJudgement {
+  Unjudged,  // loaded, its records not looked at yet
+  Sound,     // its records keep what the format demands of them, or a copy of it is kept
+  Damaged,   // its records do not, and no copy of it is kept yet
+};
+
 struct FontDatabase {
   DatabaseImage image;
   bool present = false;       // both blocks exist (a loaded file, possibly with zero records)
   FILETIME LoadTimeStamp{};   // last-write time when loaded or last written by the library
   bool Modified = false;
-  // The records of the file the image was read from break what the format demands of them
-  // (a damaged file), and no copy of it has been kept yet: the next write-back keeps one first.
-  bool FileDamaged = false;
+  // What is known of the records of the file the image was read from. They are judged by
+  // the first write-back over the file, which keeps a damaged file's bytes before it writes.
+  FileJudgement LoadedFile = FileJudgement::Sound;
+  std::string LeftoversLookedFor;  // the database beside which this process removed leftovers
   bool DatabasePathSet = false;  // absent until initialisation chooses the database
   std::string DatabasePath;
   RecordIndex index;             // true for the records as they lie, or not built

@@ -45,7 +45,7 @@ bool HeldImageIsOf(const WIN32_FILE_ATTRIBUTE_DATA& now) {
 namespace {
 void DropImage() {
   NoteRecordsReplaced();
-  Database.FileDamaged = false;
+  Database.LoadedFile = FileJudgement::Sound;
   Database.index = RecordIndex();
   RecordArray().swap(Database.image.records);
   StringBlock().swap(Database.image.strings);
@@ -56,7 +56,7 @@ void DropImage() {
 // fresh is costly to touch, and a reload is usually of a file of about the same size.
 void EmptyImageForReload() {
   NoteRecordsReplaced();
-  Database.FileDamaged = false;
+  Database.LoadedFile = FileJudgement::Sound;
   Database.image.records.clear();
   Database.image.strings.clear();
   Database.present = false;
@@ -114,9 +114,11 @@ LoadEnd ReadDatabaseFile(const char* path, const WIN32_FILE_ATTRIBUTE_DATA& foun
   FitCapacity(&Database.image.records);
   FitCapacity(&Database.image.strings);
   Database.present = true;
-  // Judged by its records, not by where its blocks lie: another writer may lay out a sound
-  // file otherwise.
-  Database.FileDamaged = !report.wholeRecords || !RecordsKeepInvariants(Database.image, SystemCodec());
+  // A file is judged damaged by its records, not by where its blocks lie (another writer may
+  // lay out a sound file otherwise). Their keys are looked at when the file is to be written
+  // over: most loads never are.
+  Database.LoadedFile =
+      report.wholeRecords && report.stringsInside ? FileJudgement::Unjudged : FileJudgement::Damaged;
   RemoveStaleBackup(path);
   return LoadEnd::Loaded;
 }

@@ -201,6 +201,14 @@ void RemoveLeftovers(const std::string& database) {
   for (const std::string& path : ended) Sys.DeleteFileA(path.c_str());
 }
 
+// The first write-back of a process over a database looks for leftovers beside it; later
+// ones leave only their own temporary file on a failure, which each removes itself.
+void RemoveLeftoversOnce(const std::string& database) {
+  if (Database.LeftoversLookedFor == database) return;
+  RemoveLeftovers(database);
+  Database.LeftoversLookedFor = database;
+}
+
 // The write-back proper, under the lock, of the held image over the file it was read from.
 int32_t WriteHeldDatabase() {
   const std::string& database = Database.DatabasePath;
@@ -214,12 +222,15 @@ int32_t WriteHeldDatabase() {
   Replacement replacement;
   uint8_t header[kHeaderSize];
   try {
+    // The keys of records entered since the load are right: a damaged key is one of the file.
+    if (Database.LoadedFile == FileJudgement::Unjudged)
+      Database.LoadedFile = FamilyKeysMatchNames(Database.image, SystemCodec()) ? FileJudgement::Sound
+                                                                               : FileJudgement::Damaged;
     replacement.database = database;
     replacement.backup = BackupPath(database);
     replacement.made = TemporaryPath(database, CurrentProcessId());
-    CompactImage(&Database.image);
     NoteRecordsReplaced();
-    SortImage(&Database.image);
+    CompactAndSortImage(&Database.image);
     const DatabaseHeader written = HeaderOf(Database.image, static_cast<uint32_t>(Sys._time64(nullptr)));
     if (uint64_t(written.StringBlockOffset) + written.StringBlockSize > kLargestDatabaseFile)
       return result::WriteFailed;  // no such file can be written
@@ -227,11 +238,11 @@ int32_t WriteHeldDatabase() {
 
     // The file the image was read from is never written over while its records say it was
     // damaged: its bytes are kept first, once for the image.
-    if (Database.FileDamaged) {
+    if (Database.LoadedFile == FileJudgement::Damaged) {
       if (!KeepDamagedFile(database, replacement.made)) return result::WriteFailed;
-      Database.FileDamaged = false;
+      Database.LoadedFile = FileJudgement::Sound;
     }
-    RemoveLeftovers(database);
+    RemoveLeftoversOnce(database);
     const DatabaseImage& image = Database.image;
     if (!WriteNewFile(replacement.made.c_str(), {Span{header, kHeaderSize},
                                                  Span{image.records.data(), image.records.size() * kRecordSize},
@@ -246,6 +257,7 @@ int32_t WriteHeldDatabase() {
   }
 
   Database.Modified = false;
+  Database.LoadedFile = FileJudgement::Sound;  // the file is the one just written
   WIN32_FILE_ATTRIBUTE_DATA written;
   if (FileAttributeData(database.c_str(), &written)) Database.LoadTimeStamp = written.ftLastWriteTime;
   return result::Ok;

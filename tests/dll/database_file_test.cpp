@@ -1,6 +1,6 @@
 // The library's own database file through the real DLL when several processes use it at
-// once, when one of them is killed while it holds the file's lock or leaves a temporary
-// file behind, and when the file is damaged. Observed from outside: the files in the
+// once, when one of them waits in its callback or leaves a temporary file behind, and when
+// the file is damaged or laid out by another writer. Observed from outside: the files in the
 // Windows folder, read byte by byte, and what each call of each process reported.
 #include <gtest/gtest.h>
 
@@ -171,12 +171,15 @@ std::string TemporaryOf(DWORD processId) {
 }
 }  // namespace
 
-// The temporary file a killed write-back left is removed by the next write-back of any
-// process once its own process no longer runs, and only then.
-TEST(DatabaseFile, TheTemporaryFileOfAProcessThatEndedIsRemovedByTheNextWriteBack) {
-  Library lib;
-  auto add = lib.Get<gxAddFontFilesFn>("gxAddFontFiles");
-  ASSERT_EQ(add(PathList({CopyFixture("install/alpha.ttf")}).c_str(), nullptr, 0, 1, nullptr, 0), 0);
+// The temporary file a killed write-back left is removed by the first write-back of any
+// process that starts after it, once its own process no longer runs, and only then.
+TEST(DatabaseFile, TheTemporaryFileOfAProcessThatEndedIsRemovedByTheNextProcessThatWrites) {
+  auto addInAFreshLibrary = [](const std::string& fixture) {
+    Library lib;
+    return lib.Get<gxAddFontFilesFn>("gxAddFontFiles")(PathList({CopyFixture(fixture)}).c_str(), nullptr, 0, 1,
+                                                       nullptr, 0);
+  };
+  ASSERT_EQ(addInAFreshLibrary("install/alpha.ttf"), 0);
   // The running peer first, so that the ended one's id cannot come back for it.
   PROCESS_INFORMATION running = StartListener();
   PROCESS_INFORMATION ended = StartPeer("faces Nothing");
@@ -185,12 +188,12 @@ TEST(DatabaseFile, TheTemporaryFileOfAProcessThatEndedIsRemovedByTheNextWriteBac
   ASSERT_TRUE(WriteBytes(endedFile, "partial", 7));
   ASSERT_TRUE(WriteBytes(runningFile, "partial", 7));
 
-  ASSERT_EQ(add(PathList({CopyFixture("install/beta.ttf")}).c_str(), nullptr, 0, 1, nullptr, 0), 0);
+  ASSERT_EQ(addInAFreshLibrary("install/beta.ttf"), 0);
   EXPECT_FALSE(Exists(endedFile));
   EXPECT_TRUE(Exists(runningFile)) << "its process may be writing it";
   TerminateProcess(running.hProcess, 0);
   WaitForSingleObject(running.hProcess, 10000);
-  ASSERT_EQ(add(PathList({CopyFixture("install/alpha_bold.ttf")}).c_str(), nullptr, 0, 1, nullptr, 0), 0);
+  ASSERT_EQ(addInAFreshLibrary("install/alpha_bold.ttf"), 0);
   EXPECT_FALSE(Exists(runningFile));
   for (HANDLE h : {running.hProcess, running.hThread, ended.hProcess, ended.hThread}) CloseHandle(h);
   EXPECT_EQ(FullNames(ReadOwnDatabaseFile()),

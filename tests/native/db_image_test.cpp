@@ -254,7 +254,7 @@ TEST(DatabaseImage, FilesAreJudgedDamagedByTheirRecordsNotTheirLayout) {
     ASSERT_EQ(ParseDatabase(MemorySource(&memory), &parsed, &report), c.loads);
     if (!c.loads) continue;
     EXPECT_EQ(report.wholeRecords, c.wholeRecords);
-    EXPECT_EQ(RecordsKeepInvariants(parsed, Cp1252Codec()), c.recordsSound);
+    EXPECT_EQ(report.stringsInside && FamilyKeysMatchNames(parsed, Cp1252Codec()), c.recordsSound);
   }
   // Another layout reads as the same records and strings.
   DatabaseImage other;
@@ -494,11 +494,16 @@ std::vector<uint8_t> ReferenceWriteBack(DatabaseImage image, uint32_t writeTime)
   return out;
 }
 
-// The product's compaction and sort, serialised.
+// The product's compaction and sort, serialised: the two steps apart, and as the write-back
+// takes them together (both must give the same bytes).
 std::vector<uint8_t> WriteBackBytes(DatabaseImage image, uint32_t writeTime) {
+  DatabaseImage together = image;
   CompactImage(&image);
   SortImage(&image);
-  return SerialiseImage(image, writeTime);
+  CompactAndSortImage(&together);
+  std::vector<uint8_t> bytes = SerialiseImage(image, writeTime);
+  EXPECT_EQ(SerialiseImage(together, writeTime), bytes);
+  return bytes;
 }
 
 // Family names chosen to collide: case variants, names equal in their first 16 bytes,

@@ -40,12 +40,7 @@ std::string DatabaseLockName(const std::string& path) {
 
 void SetDatabaseLockWait(uint32_t waitMs) { gLock.waitMs = waitMs; }
 
-void ForgetDatabaseLock() {
-  if (gLock.holds > 0) return;
-  const uint32_t waitMs = gLock.waitMs;
-  gLock = ProcessLock();
-  gLock.waitMs = waitMs;
-}
+void ForgetDatabaseLock() { gLock = ProcessLock(); }
 
 DatabaseLock::DatabaseLock(LockWait wait) { Take(Database.DatabasePath, wait); }
 

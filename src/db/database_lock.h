@@ -42,8 +42,8 @@ class DatabaseLock {
 
 // The name of the lock of the database file at path (tests: a holder in another thread).
 std::string DatabaseLockName(const std::string& path);
-// Closes the process's lock when no hold stands, so that the next hold opens it anew
-// (part of the database's reset).
-void ForgetDatabaseLock();
 // The bounded wait, in milliseconds (tests shorten it); kDatabaseLockWaitMs until set.
 void SetDatabaseLockWait(uint32_t waitMs);
+// The process's lock as a freshly loaded module has it: no file, no mutex, the usual wait.
+// Only while no hold stands.
+void ForgetDatabaseLock();

@@ -19,7 +19,6 @@ void ResetDatabase() {
   uint32_t version = Database.RecordsVersion;
   Database = FontDatabase();
   Database.RecordsVersion = version + 1;
-  ForgetDatabaseLock();
 }
 
 void SetDatabasePath(const char* path) {

@@ -10,11 +10,11 @@
 // Definitions of the exports declared in da3zor.h (names undecorated by DA3ZOR.def).
 #define GX_EXPORT extern "C" int32_t GX_API
 
-// Which steps of the frame an export runs, and what a caught fault answers.
+// Which steps of the frame an export runs, and what a caught fault answers. No export holds
+// the database's lock while it works: writers take it for their write-back alone
+// (WriteDatabaseWith), so that no caller's callback holds up another process.
 struct ExportFrame {
   bool guard = true;
-  // No export holds the database's lock while it works: writers take it for their
-  // write-back alone (WriteDatabaseWith), so no caller's callback holds up another process.
   bool checkDatabase = true;
   int32_t faultResult = result::Fault;
 };

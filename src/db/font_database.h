@@ -48,9 +48,6 @@ uint32_t RecordsVersion();
 // the file the records were loaded from (-11 when another process replaced it since), never
 // over a read-only file, and keeps a damaged file's bytes beside it first.
 int32_t WriteDatabase();
-// Writes the database back when records were entered since the last write-back: its
-// result, or 0 when nothing was to be written.
-int32_t WriteDatabaseIfModified();
 
 // One change a writer made to the records, kept so that it can be made again.
 struct RecordEdit {

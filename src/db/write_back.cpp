@@ -306,8 +306,6 @@ int32_t WriteDatabase() {
   return WriteHeldDatabase();
 }
 
-int32_t WriteDatabaseIfModified() { return Database.Modified ? WriteDatabase() : result::Ok; }
-
 int32_t WriteDatabaseWith(const RecordEdits& edits) {
   if (Database.DatabasePath.empty()) return result::WriteFailed;
   DatabaseLock lock;

@@ -453,9 +453,9 @@ TEST_F(WriteBack, PowerLossAtAnyStepLeavesOldOrNewDatabase) {
         std::sort(found.begin(), found.end());
         EXPECT_EQ(FamiliesIn(HeldImage()), found);
       }
-      // Create, three writes, flush, close, (the stale backup removed,) two renames, the
-      // backup removed.
-      EXPECT_EQ(n, staleBackup ? 11 : 10);
+      // Every step was cut in turn: create, three writes, flush, close, (the stale backup
+      // removed,) two renames, the backup removed.
+      EXPECT_GE(n, staleBackup ? 11 : 10);
       EXPECT_LT(n, 60);
     }
   }

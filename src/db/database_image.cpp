@@ -68,24 +68,12 @@ void AppendStringBytes(const StringBlock& from, uint64_t offset, uint32_t length
   if (inside < length) to->insert(to->end(), length - inside, uint8_t(0));
 }
 
-// The two 32-byte name fields hold the same bytes (compared a word at a time: the call to
-// the run-time's memcmp would cost more than the comparison).
-bool SameNameField(const char* a, const char* b) {
-  for (size_t i = 0; i < sizeof(FontRecord::FamilyName); i += 4) {
-    uint32_t wordA, wordB;
-    std::memcpy(&wordA, a + i, 4);
-    std::memcpy(&wordB, b + i, 4);
-    if (wordA != wordB) return false;
-  }
-  return true;
-}
-
 unsigned FoldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32u : c; }
 
 // _stricmp in the C locale over the fixed 32-byte name fields (a damaged field may lack its NUL).
 int CompareFamilyNames(const char* a, const char* b) {
   // Records of one family lie side by side: the same bytes are the same name.
-  if (SameNameField(a, b)) return 0;
+  if (std::memcmp(a, b, sizeof(FontRecord::FamilyName)) == 0) return 0;
   for (size_t i = 0; i < sizeof(FontRecord::FamilyName); ++i) {
     unsigned ca = FoldAscii(static_cast<unsigned char>(a[i]));
     unsigned cb = FoldAscii(static_cast<unsigned char>(b[i]));
@@ -161,7 +149,7 @@ bool FamilyKeysMatchNames(const DatabaseImage& image, const TextCodec& codec) {
     if (r.FamilyKey == 0) continue;
     // The faces of a family lie together: a name and key just checked need no second look.
     bool seen = previous && previous->FamilyKey == r.FamilyKey &&
-                SameNameField(previous->FamilyName, r.FamilyName);
+                std::memcmp(previous->FamilyName, r.FamilyName, sizeof r.FamilyName) == 0;
     if (!seen && !KeyMatchesName(r, codec)) return false;
     previous = &r;
   }

@@ -474,13 +474,18 @@ bool ReadSfnt(const ByteSource& source, const ReaderEnv& env, FontFileRecord* re
 int32_t FindSfntFace(const ByteSource& source, const ReaderEnv& env, const char* fullName) {
   char wanted[sizeof FontFileRecord::FullName];
   FoldedFullName(fullName, *env.codec, wanted);
-  const uint32_t count = CountSfntFaces(source);
+  // The header and the directories, which collections keep together at the start, are
+  // read once for all the faces.
+  ReadAheadSource ahead(source);
+  (void)ahead.Load(0, kFirstReadSize);
+  const ByteSource& file = ahead.Source();
+  const uint32_t count = CountSfntFaces(file);
   for (uint32_t face = 0; face < count; ++face) {
     // Only the names are read: the same steps in the same order give the full name that
     // the whole read would.
     FontFileRecord names = {};
     SfntReadState state;
-    if (!WalkFace(source, env, face, Walk::NamesOnly, &names, &state)) continue;
+    if (!WalkFace(file, env, face, Walk::NamesOnly, &names, &state)) continue;
     char found[sizeof FontFileRecord::FullName];
     FoldedFullName(names.FullName, *env.codec, found);
     if (std::strcmp(found, wanted) == 0) return int32_t(face);

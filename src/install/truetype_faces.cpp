@@ -95,3 +95,8 @@ int32_t RemoveTrueTypeFace(FontFileRecord* record, uint32_t unregistered) {
     return result::Ok;
   });
 }
+
+std::string FontsValueNameOf(const FontFileRecord& record) {
+  const std::vector<FontFileRecord> collection = CollectionFaces(record.FilePath);
+  return collection.empty() ? FontsEntryName(FullNameOf(record).c_str()) : CollectionEntryName(collection);
+}

@@ -3,6 +3,7 @@
 // the WM_FONTCHANGE broadcasts another process's window receives, the Type 1 manager's log.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "common/requests.h"
@@ -253,4 +254,22 @@ TEST(InstallFamily, ACollectionRegisteredAsOneValueIsCatalogued) {
   FontRequest both[2] = {Request(kSans, 32), Request(kMono, 32)};
   ASSERT_EQ(x.removeIndirect(both, 2, 0), 0);
   EXPECT_EQ(FontsValue(kJoinedValue), "<none>");
+}
+
+TEST(InstallFamily, AddingACollectionEntersEveryFaceAndRegistersTheFileOnce) {
+  Exports x;
+  const std::string source = CopyFixture("sfnt/fb_collection.ttc");
+  char destination[260];
+  std::snprintf(destination, sizeof destination, "%s\\", MakeTempFolder("dest").c_str());
+  ASSERT_EQ(x.add(PathList({source}).c_str(), destination, 1, 1, nullptr, 0), 0);
+  const std::string copy = std::string(destination) + "fb_collection.ttc";
+  EXPECT_EQ(CataloguedFacesOf(x, copy), 3) << "each face a record of its own";
+  EXPECT_EQ(FontsValue(kJoinedValue), copy) << "one value for the file, as Windows registers it";
+  for (const char* face : kCollectionFaces) EXPECT_EQ(FontsValue(std::string(face) + " (TrueType)"), "<none>") << face;
+  EXPECT_EQ(FacesHere(kSans), 2);
+  EXPECT_EQ(FacesHere(kMono), 1);
+  FontRequest both[2] = {Request(kSans, 32), Request(kMono, 32)};
+  ASSERT_EQ(x.removeIndirect(both, 2, 0), 0);
+  EXPECT_EQ(FontsValue(kJoinedValue), "<none>");
+  EXPECT_EQ(FacesHere(kSans), 0);
 }

@@ -89,9 +89,9 @@ struct FaceMemory {
   long record = -1;
   uint32_t discoveredIn = 0;  // the places' generation
   DiscoveredFile discovery;
-  // The generations of the records and of the places in which the catalogue was full as
-  // the located file was to be entered.
-  uint32_t fullInRecords = 0, fullInPlaces = 0;
+  // The records' generation in which the catalogue was full as fullFiles were to be entered.
+  uint32_t fullIn = 0;
+  std::string fullFiles;
 };
 
 namespace {
@@ -193,15 +193,17 @@ void RememberDiscovery(FaceMemory* face, const DiscoveredFile& found) {
   });
 }
 
-bool RememberedCatalogueFull(const FaceMemory* face) {
-  return face && face->fullInRecords == Memory.records && face->fullInPlaces == Memory.places &&
-         face->discoveredIn == Memory.places;
+bool RememberedCatalogueFull(const FaceMemory* face, const std::string& files) {
+  return face && face->fullIn == Memory.records && face->fullFiles == files;
 }
 
-void RememberCatalogueFull(FaceMemory* face) {
-  if (!face || !Memory.checked || !Memory.keeping || face->discoveredIn != Memory.places) return;
-  face->fullInRecords = Memory.records;
-  face->fullInPlaces = Memory.places;
+void RememberCatalogueFull(FaceMemory* face, const std::string& files) {
+  if (!face) return;
+  Guarded(false, [&] {
+    face->fullFiles = files;
+    face->fullIn = Memory.records;
+    return true;
+  });
 }
 
 void ForgetRememberedFaces() { Memory = FacesMemory(); }

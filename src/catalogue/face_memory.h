@@ -18,8 +18,8 @@
 //   taken too soon after a file changed for a later change to show in its time, and every
 //   discovery is forgotten. What follows from a located file (a record of the same path, a
 //   refused file, a record entered) is decided again each time from the records and the
-//   refused-file memory; but that the catalogue was full when the located file was to be
-//   entered holds while both the records and the discovery stay as they are.
+//   refused-file memory; but that the catalogue was full when the face's files were to be
+//   entered holds for those files while the records stay as they are.
 #pragma once
 #include <windows.h>
 
@@ -66,13 +66,12 @@ const DiscoveredFile* RememberedDiscovery(const FaceMemory* face);
 // Keeps what the discovery of the face found since this refresh's check. Nothing is kept
 // when memory runs short (the face is then discovered again).
 void RememberDiscovery(FaceMemory* face, const DiscoveredFile& found);
-// True when the catalogue was full as the face's located file was to be entered, and
-// neither the records nor the face's remembered discovery changed since: entering it
-// would fail alike, so its file need not be looked at.
-bool RememberedCatalogueFull(const FaceMemory* face);
-// The catalogue could take no record for the face's located file. Kept only while the
-// face's discovery is remembered.
-void RememberCatalogueFull(FaceMemory* face);
+// True when the catalogue was full as the face's files (files: their paths, as the caller
+// names them) were to be entered, and the records have not changed since: entering them
+// would fail alike, so they need not be looked at.
+bool RememberedCatalogueFull(const FaceMemory* face, const std::string& files);
+// The catalogue could take no record for the face's files.
+void RememberCatalogueFull(FaceMemory* face, const std::string& files);
 
 // Forgets everything, the keys' watch included (process detach, tests).
 void ForgetRememberedFaces();

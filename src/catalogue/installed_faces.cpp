@@ -46,6 +46,10 @@ int32_t EnterListedRecord(FontFileRecord* record) {
   return code;
 }
 
+// True when entering failed with code because the catalogue holds as many records as the
+// file can number (not for want of memory).
+bool CatalogueFull(int32_t code) { return code == result::NoDatabaseMemory && RecordCount() >= kMaxRecords; }
+
 // Marks and counts the record that entering stored (entering cleared its Discarded bit).
 void CountEntered(const FontFileRecord& entered) {
   long stored = entered.Record.RecordIndex;
@@ -129,13 +133,13 @@ bool EnterLocatedFile(const std::string& located, const std::string& fullName, u
   else if (ntmFlags & NTM_TT_OPENTYPE)
     record.Record.FormatCode = format_code::OpenTypeTT;
   const int32_t code = EnterListedRecord(&record);
-  if (code != result::Ok) return code == result::NoDatabaseMemory && RecordCount() >= kMaxRecords;
+  if (code != result::Ok) return CatalogueFull(code);
   CountEntered(record);
   return false;
 }
 }  // namespace
 
-void EnterType1Face(const ENUMLOGFONTEXA* face) {
+void EnterType1Face(const ENUMLOGFONTEXA* face, FaceMemory* memory) {
   const LOGFONTA& lf = face->elfLogFont;
   FontFileRecord record = {};
   FontRecord& r = record.Record;
@@ -172,23 +176,29 @@ void EnterType1Face(const ENUMLOGFONTEXA* face) {
       std::memcpy(record.FilePath, pfm.c_str(), pfm.size() + 1);
     }
   }
-  if (!ReadUnlessRefused(&record, ReadType1Metrics)) return;
-  if (EnterListedRecord(&record) != result::Ok) return;
-  CountEntered(record);
+  const std::string files =
+      std::string(record.FilePath) + '\n' + record.OutlinePath + '\n' + record.MultipleMasterPath;
+  if (RememberedCatalogueFull(memory, files) || !ReadUnlessRefused(&record, ReadType1Metrics)) return;
+  const int32_t code = EnterListedRecord(&record);
+  if (code == result::Ok)
+    CountEntered(record);
+  else if (CatalogueFull(code))
+    RememberCatalogueFull(memory, files);
 }
 
 void EnterTrueTypeFace(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, FaceMemory* memory,
                        const ENUMLOGFONTEXA* english) {
   const DiscoveredFile* known = RememberedDiscovery(memory);
-  if (known && (!known->located || RememberedCatalogueFull(memory))) return;
+  if (known && (!known->located || RememberedCatalogueFull(memory, known->path))) return;
   // The face's own full name, as its file holds it.
   const std::string fullName = FieldText((english ? english : face)->elfFullName);
   if (known) {
-    if (EnterLocatedFile(known->path, fullName, ntmFlags)) RememberCatalogueFull(memory);
+    if (EnterLocatedFile(known->path, fullName, ntmFlags)) RememberCatalogueFull(memory, known->path);
     return;
   }
   bool rememberable = true;
   const DiscoveredFile located = LocateTrueTypeFile(face, english, ntmFlags, &rememberable);
   if (rememberable) RememberDiscovery(memory, located);
-  if (located.located && EnterLocatedFile(located.path, fullName, ntmFlags)) RememberCatalogueFull(memory);
+  if (!located.located || RememberedCatalogueFull(memory, located.path)) return;
+  if (EnterLocatedFile(located.path, fullName, ntmFlags)) RememberCatalogueFull(memory, located.path);
 }

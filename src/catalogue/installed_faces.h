@@ -12,7 +12,7 @@
 
 #include "catalogue/face_memory.h"
 
-void EnterType1Face(const ENUMLOGFONTEXA* face);
+void EnterType1Face(const ENUMLOGFONTEXA* face, FaceMemory* memory);
 // english: the face under the English names of its own name table, where they differ from
 // the listed ones (or null); its file is looked up under both.
 void EnterTrueTypeFace(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, FaceMemory* memory,

@@ -115,7 +115,7 @@ void HandleListedFace(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, DWORD fontT
     return;
   }
   if (kind == RefreshKind::Type1) {
-    EnterType1Face(face);
+    EnterType1Face(face, memory);
   } else if (english.family.empty()) {
     EnterTrueTypeFace(face, ntmFlags, memory);
   } else {

@@ -60,6 +60,28 @@ int Lookups(const SyscallWatch& watch) {
   return watch.Count(Call::RegQueryValueExA) + watch.Count(Call::GetProfileStringA);
 }
 
+ScriptedFace Face(const char* family, const char* full, LONG weight = 400, DWORD ntmFlags = 0x40) {
+  ScriptedFace f = Listed(family, TRUETYPE_FONTTYPE, ntmFlags, weight);
+  f.full = full;
+  return f;
+}
+
+// Each face also in a second character set: a face is visited once per set.
+std::vector<ScriptedFace> InTwoCharsets(const std::vector<ScriptedFace>& faces) {
+  std::vector<ScriptedFace> all = faces;
+  for (ScriptedFace f : faces) {
+    f.charset = EASTEUROPE_CHARSET;
+    all.push_back(f);
+  }
+  return all;
+}
+// Paths whose attributes were asked.
+std::vector<std::string> gAttributesAsked;
+BOOL WINAPI NoteAttributesAsked(LPCSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID out) {
+  gAttributesAsked.push_back(path);
+  return GetFileAttributesExA(path, level, out);
+}
+
 class RefreshMemory : public Refreshing {
  protected:
   RefreshMemory() : clock_(Sys.GetSystemTimeAsFileTime, &ScriptedClock) {
@@ -112,26 +134,55 @@ class RefreshMemory : public Refreshing {
   }
   void Refresh() { RefreshInstalledState(database_mode::Own); }
 
+  // A catalogue that holds as many records as the file can number takes no new face. While
+  // its records stay as they are, a face left out for it costs no file: not opened, not even
+  // its attributes asked. Once a write-back makes room, the face is entered. file: the file
+  // the face's record is read from; between: a step while the catalogue is full.
+  void LeftOut(const ScriptedFace& face, const std::string& file, const char* family, uint8_t code,
+               const std::function<void()>& between = nullptr) {
+    const std::string stored = Copy(kDejaVu, folder_ + "\\STORED.TTF");
+    Hold({{"Gx Filler", 32, 400, 0, 0, "Gx Filler\tRegular", stored}}, [&](DatabaseImage& image) {
+      image.records[0].FilePathKey = FamilyKey(stored.c_str());
+      image.records.resize(kMaxRecords, image.records[0]);
+    });
+    ASSERT_EQ(Records().size(), kMaxRecords);
+    gListed = InTwoCharsets({face});
+    SyscallOverride<decltype(Sys.GetFileAttributesExA)> attributes(Sys.GetFileAttributesExA, &NoteAttributesAsked);
+    Refresh();
+    EXPECT_GT(OpensOf(file), 0) << "the first refresh reads the file";
+    EXPECT_EQ(Records().size(), kMaxRecords) << "and cannot enter it";
+    EXPECT_EQ(Stored(family, code), nullptr);
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      gOpens.clear();
+      gAttributesAsked.clear();
+      SyscallWatch again(kDiscoveryCalls);
+      Refresh();
+      EXPECT_EQ(OpensOf(file), 0) << "no file is opened";
+      EXPECT_EQ(again.Count(Call::CreateFileA), 0);
+      EXPECT_EQ(std::count(gAttributesAsked.begin(), gAttributesAsked.end(), file), 0)
+          << "nor are its attributes asked";
+      EXPECT_EQ(Lookups(again), 0);
+    }
+    EXPECT_FALSE(DatabaseWritten());
+    if (between) between();
+    DeleteRecord(0);
+    ASSERT_EQ(WriteDatabase(), result::Ok);
+    ASSERT_EQ(Records().size(), kMaxRecords - 1) << "the write-back dropped the deleted record";
+    gOpens.clear();
+    Refresh();
+    EXPECT_GT(OpensOf(file), 0) << "the records changed: the file is read again";
+    const FontRecord* entered = Stored(family, code);
+    ASSERT_NE(entered, nullptr);
+    EXPECT_EQ(entered->SystemListed, 1);
+    EXPECT_EQ(Records().size(), kMaxRecords);
+  }
+
   std::string profile_;
   FILETIME stamp_;
   SyscallOverride<decltype(Sys.GetSystemTimeAsFileTime)> clock_;
 };
 
-ScriptedFace Face(const char* family, const char* full, LONG weight = 400, DWORD ntmFlags = 0x40) {
-  ScriptedFace f = Listed(family, TRUETYPE_FONTTYPE, ntmFlags, weight);
-  f.full = full;
-  return f;
-}
-
-// Each face also in a second character set: a face is visited once per set.
-std::vector<ScriptedFace> InTwoCharsets(const std::vector<ScriptedFace>& faces) {
-  std::vector<ScriptedFace> all = faces;
-  for (ScriptedFace f : faces) {
-    f.charset = EASTEUROPE_CHARSET;
-    all.push_back(f);
-  }
-  return all;
-}
 }  // namespace
 
 TEST_F(RefreshMemory, FacesLeftOutCostNoLookupWhileNothingChanged) {
@@ -184,63 +235,30 @@ TEST_F(RefreshMemory, FacesLeftOutCostNoLookupWhileNothingChanged) {
   EXPECT_EQ(gDCsTaken, 0);
 }
 
-// Paths whose attributes were asked.
-std::vector<std::string> gAttributesAsked;
-BOOL WINAPI NoteAttributesAsked(LPCSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID out) {
-  gAttributesAsked.push_back(path);
-  return GetFileAttributesExA(path, level, out);
+// A registration that moves the face to a stored record's file is still seen.
+TEST_F(RefreshMemory, ATrueTypeFaceLeftOutOfAFullCatalogueCostsNoFileUntilTheRecordsChange) {
+  const std::string lib = Copy(kLiberation, folder_ + "\\LIBSANS.TTF");
+  Register("Liberation Sans (TrueType)", lib);
+  LeftOut(Face("Liberation Sans", "Liberation Sans"), lib, "Liberation Sans", 32, [&] {
+    EXPECT_EQ(Records()[0].Installed, 0);
+    Register("Liberation Sans (TrueType)", folder_ + "\\STORED.TTF");
+    Refresh();
+    EXPECT_EQ(Records()[0].Installed, 1) << "registered to a stored record's file: that record is installed";
+    Register("Liberation Sans (TrueType)", lib);
+    Refresh();
+    EXPECT_EQ(Records()[0].Installed, 0);
+  });
 }
 
-// A catalogue that holds as many records as the file can number takes no new face. While
-// its records stay as they are, a face left out for it costs no file: not opened, not even
-// its attributes asked. A registration that moves it to a stored record's file is still
-// seen; once a write-back makes room, the face is entered.
-TEST_F(RefreshMemory, AFaceLeftOutOfAFullCatalogueCostsNoFileUntilTheRecordsChange) {
-  const std::string lib = Copy(kLiberation, folder_ + "\\LIBSANS.TTF");
-  const std::string stored = Copy(kDejaVu, folder_ + "\\STORED.TTF");
-  Hold({{"Gx Filler", 32, 400, 0, 0, "Gx Filler\tRegular", stored}}, [&](DatabaseImage& image) {
-    image.records[0].FilePathKey = FamilyKey(stored.c_str());
-    image.records.resize(kMaxRecords, image.records[0]);
-  });
-  ASSERT_EQ(Records().size(), kMaxRecords);
-  Register("Liberation Sans (TrueType)", lib);
-  gListed = InTwoCharsets({Face("Liberation Sans", "Liberation Sans")});
-  auto asked = [&] { return std::count(gAttributesAsked.begin(), gAttributesAsked.end(), lib); };
-  SyscallOverride<decltype(Sys.GetFileAttributesExA)> attributes(Sys.GetFileAttributesExA, &NoteAttributesAsked);
-  gAttributesAsked.clear();
-  Refresh();
-  EXPECT_GT(OpensOf(lib), 0) << "the first refresh reads the file";
-  EXPECT_EQ(Records().size(), kMaxRecords) << "and cannot enter it";
-  EXPECT_EQ(Stored("Liberation Sans", 32), nullptr);
-  for (int round = 0; round < 2; ++round) {
-    SCOPED_TRACE(round);
-    gOpens.clear();
-    gAttributesAsked.clear();
-    SyscallWatch again(kDiscoveryCalls);
-    Refresh();
-    EXPECT_EQ(OpensOf(lib), 0) << "no file is opened";
-    EXPECT_EQ(again.Count(Call::CreateFileA), 0);
-    EXPECT_EQ(asked(), 0) << "nor are its attributes asked";
-    EXPECT_EQ(Lookups(again), 0);
-  }
-  EXPECT_FALSE(DatabaseWritten());
-  EXPECT_EQ(Records()[0].Installed, 0);
-  Register("Liberation Sans (TrueType)", stored);
-  Refresh();
-  EXPECT_EQ(Records()[0].Installed, 1) << "registered to a stored record's file: that record is installed";
-  Register("Liberation Sans (TrueType)", lib);
-  Refresh();
-  EXPECT_EQ(Records()[0].Installed, 0);
-  DeleteRecord(0);
-  ASSERT_EQ(WriteDatabase(), result::Ok);
-  ASSERT_EQ(Records().size(), kMaxRecords - 1) << "the write-back dropped the deleted record";
-  gOpens.clear();
-  Refresh();
-  EXPECT_GT(OpensOf(lib), 0) << "the records changed: the file is read again";
-  const FontRecord* entered = Stored("Liberation Sans", 32);
-  ASSERT_NE(entered, nullptr);
-  EXPECT_EQ(entered->SystemListed, 1);
-  EXPECT_EQ(Records().size(), kMaxRecords);
+// The Type 1 manager names the face's files at every refresh; they are not read again.
+class RefreshMemoryWithType1Manager : public RefreshMemory {};
+TEST_F(RefreshMemoryWithType1Manager, AType1FaceLeftOutOfAFullCatalogueCostsNoFileUntilTheRecordsChange) {
+  const std::string pfm = Copy(FixturePath("type1\\monotype.pfm"), folder_ + "\\GXFULL.PFM");
+  const std::string pfb = Copy(FixturePath("type1\\plain.pfb"), folder_ + "\\GXFULL.PFB");
+  SetEnvironmentVariableA("ATMLIB_FONTPATHS", ("Gxone|0|" + pfb + "|" + pfm + "|").c_str());
+  UseType1Manager(true);
+  LeftOut(Listed("Gxone", 1, NTM_TYPE1), pfm, "Gxtype Serif", 17);
+  SetEnvironmentVariableA("ATMLIB_FONTPATHS", nullptr);
 }
 
 // The check serves the faces the catalogue lacks: with none, a refresh asks nothing of the

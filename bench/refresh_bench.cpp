@@ -268,6 +268,8 @@ bool Recognised(const Visit& v, const std::vector<Catalogued>& records) {
   return false;
 }
 
+const char* const kInstalledOnly = "its file is another record's: Installed only";
+
 std::string WhyLeftOut(const Visit& v, const std::vector<Catalogued>& records, const std::string& fontsFolder) {
   if (v.ntmFlags & (NTM_PS_OPENTYPE | NTM_TT_OPENTYPE)) {
   } else if ((v.ntmFlags & (NTM_TYPE1 | NTM_MULTIPLEMASTER)) || v.type == DEVICE_FONTTYPE) {
@@ -282,7 +284,7 @@ std::string WhyLeftOut(const Visit& v, const std::vector<Catalogued>& records, c
   }
   if (path.find('\\') == std::string::npos) path = fontsFolder + path;
   for (const Catalogued& r : records)
-    if (r.file == Lower(path) || r.metricsFile == Lower(path)) return "its file is another record's: Installed only";
+    if (r.file == Lower(path) || r.metricsFile == Lower(path)) return kInstalledOnly;
   std::string lower = Lower(path);
   if (lower.size() > 4 && (lower.substr(lower.size() - 4) == ".ttc" || lower.substr(lower.size() - 4) == ".otc"))
     return "a collection, refused by the reader";
@@ -316,9 +318,12 @@ void ReportVisits(const std::string& work, const std::vector<Visit>& visits, gxE
       continue;
     }
     ++leftOut;
-    // The file numbers records in 16 bits: a full catalogue enters nothing.
-    Reason& r = reasons[records.size() >= 65536 ? "the catalogue holds 65,536 records or more: none can be entered"
-                                                : WhyLeftOut(v, records, fontsFolder)];
+    // The file numbers records in 16 bits: a full catalogue enters nothing, but a face whose
+    // file is another record's was never to be entered.
+    std::string why = WhyLeftOut(v, records, fontsFolder);
+    if (records.size() >= 65536 && why != kInstalledOnly)
+      why = "the catalogue holds 65,536 records or more: none can be entered";
+    Reason& r = reasons[why];
     ++r.visits;
     if (first) ++r.faces;
     if (r.example.empty()) r.example = v.full;

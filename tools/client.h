@@ -126,6 +126,7 @@ struct FontPath {
   std::string shown;    // UTF-8
   std::string refusal;  // why it is not handed over; empty for a usable path
   std::string refusalKind;  // "name" or "length"
+  bool found = false;       // found in a folder (not named outright)
   bool Refused() const { return !refusal.empty(); }
 };
 struct PathSources {

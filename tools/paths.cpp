@@ -176,6 +176,7 @@ std::vector<FontPath> CollectFontPaths(const PathSources& sources) {
              exit_code::Failed);
     for (const std::wstring& file : found) {
       FontPath entry;
+      entry.found = true;
       ToFontPath(file, &entry);
       paths.push_back(entry);
     }

@@ -20,6 +20,11 @@ CLI::App* AddBatchCommand(CLI::App& app, BatchArguments* batch) {
   return b;
 }
 
+bool& InBatch() {
+  static bool inBatch = false;
+  return inBatch;
+}
+
 BatchLines::BatchLines(const std::string& file) : own_(file != "-") {
   if (own_) {
     handle_ = CreateFileW(Utf8ToWide(file).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,

@@ -112,6 +112,8 @@ struct BatchArguments {
   bool stopOnFailure = false;
 };
 CLI::App* AddBatchCommand(CLI::App& app, BatchArguments* batch);
+// Whether the command runs inside a batch (set by the batch for its whole run).
+bool& InBatch();
 // The lines of a batch, read as they come (a program at the other end of a pipe gets each
 // answer before it writes the next line). UTF-8; a BOM and CR line ends are dropped.
 class BatchLines {

@@ -84,7 +84,7 @@ int List(const ListArguments& a) {
                     d.Italic ? "yes" : "no", isInstalled(d) ? "yes" : "no", d.Installed ? "yes" : "no"});
     if (a.level == 2) rows.back().push_back(AnsiToUtf8(MainFontFile(d).c_str()));
   }
-  PrintTable(rows);
+  PrintTable(rows, "eee----s");  // names cut at their end, the file at its start
   Out().Line(Count(faces.size(), "face", "faces"));
   return exit_code::Ok;
 }
@@ -119,7 +119,7 @@ int Families(const FamiliesArguments& a) {
       rows.push_back({GX_FIELD(d, FamilyName), StyleOf(d), FormatColumn(d), std::to_string(d.Weight),
                       d.Italic ? "yes" : "no", d.Installed ? "yes" : "no"});
   }
-  PrintTable(rows);
+  PrintTable(rows, "eee");
   Out().Line(a.name.empty() ? Count(faces.size(), "family", "families") : Count(faces.size(), "face", "faces"));
   return exit_code::Ok;
 }

@@ -115,7 +115,9 @@ int RemoveProcess() {
   std::string what;
   for (const std::string& family : installed) what += (what.empty() ? "" : ", ") + family;
   std::string message =
-      installed.empty()
+      installed.empty() && InBatch()
+          ? "nothing to remove: no command of this batch before it installed a font"
+      : installed.empty()
           ? "nothing to remove: this process installed no font. The library removes only the fonts its own "
             "process installed, and every gxfont command is a process of its own; run install (or add "
             "--install) and remove-process in one gxfont batch"

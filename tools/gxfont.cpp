@@ -193,6 +193,7 @@ int RunCommand(const std::vector<std::string>& args, bool inBatch) {
 int RunBatch(const BatchArguments& batch) {
   bool standardInput = batch.file == "-";
   BatchLines lines(batch.file);
+  InBatch() = true;
   int first = exit_code::Ok;
   std::string line;
   while (lines.Next(&line)) {

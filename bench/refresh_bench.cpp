@@ -1,8 +1,12 @@
 // The installed-state refresh on a machine's own fonts, beside its floor: the bare GDI
 // walk of the same faces (outer and inner EnumFontFamiliesExA), in one process.
-//   refresh_bench.exe [--rounds N] [--sizes "1000 10000 50000"]     (scripts/bench runs it)
-// It runs in a prefix that Wine made with the host's fonts (listed, and registered in the
-// Fonts key as Wine registers them), as a user's machine has them. For each size the
+//   refresh_bench.exe [--rounds N] [--sizes "1000 10000 50000"] [--set NAME]
+//                     [--faces FILE [--counts-only]]                (scripts/bench runs it)
+// It runs in a prefix that Wine made with a machine's fonts (listed, and registered in the
+// Fonts key as Wine registers them), as a user's machine has them: the host's, or the large
+// set of scripts/fontset-large (--set large: its rows are named refresh.large and so on).
+// With --faces, the list of the faces fontconfig lists there, it first counts what the
+// catalogue makes of them (ReportCounts); --counts-only stops after that. For each size the
 // library's own database is written anew with that many generated records of other
 // families; the library is loaded and initialised (its first refresh, which enters the
 // machine's faces, is not timed). Then refreshes and bare walks alternate, N rounds each,
@@ -11,9 +15,7 @@
 // faces each walk visits and, of those the library leaves out, why. The floor walks on the
 // screen's DC, taken and given back, as the issue's trace walked; the library walks on a
 // memory DC it keeps. A note after each refresh row gives the walk on a kept DC as well,
-// and the refresh's ratio to it; where faces are left out, each refresh asks once whether
-// the Fonts keys changed, on a pool thread during the walk, and the note tells what that
-// one request would cost asked inline.
+// and the refresh's ratio to it.
 #include <windows.h>
 
 #include <algorithm>
@@ -243,8 +245,7 @@ std::string WhyLeftOut(const Visit& v, const std::vector<Catalogued>& records, c
 
 // How many visits the library recognises and, of the others, why each is left out (with
 // the first such face), as "note" lines. generated: the records the bench wrote itself.
-// Answers whether any visit is left out.
-bool ReportVisits(const std::vector<Visit>& visits, gxEnumFontsFn enumFonts, const std::string& fontsFolder,
+void ReportVisits(const std::vector<Visit>& visits, gxEnumFontsFn enumFonts, const std::string& fontsFolder,
                   size_t generated) {
   std::vector<Catalogued> records;
   gRecords = &records;
@@ -265,7 +266,9 @@ bool ReportVisits(const std::vector<Visit>& visits, gxEnumFontsFn enumFonts, con
       continue;
     }
     ++leftOut;
-    Reason& r = reasons[WhyLeftOut(v, records, fontsFolder)];
+    // The file numbers records in 16 bits: a full catalogue enters nothing.
+    Reason& r = reasons[records.size() >= 65536 ? "the catalogue holds 65,536 records or more: none can be entered"
+                                                : WhyLeftOut(v, records, fontsFolder)];
     ++r.visits;
     if (first) ++r.faces;
     if (r.example.empty()) r.example = v.full;
@@ -276,7 +279,6 @@ bool ReportVisits(const std::vector<Visit>& visits, gxEnumFontsFn enumFonts, con
   for (const auto& [reason, r] : reasons)
     std::printf("note refresh:   %d visits (%d faces, e.g. %s): %s\n", r.visits, r.faces, r.example.c_str(),
                 reason.c_str());
-  return leftOut > 0;
 }
 
 int32_t GX_API StopAtOnce(const FontDescription*, uint32_t) { return 0; }
@@ -285,6 +287,9 @@ template <typename Fn>
 Fn Export(HMODULE library, const char* name) {
   return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(library, name)));
 }
+
+// Told after each row's work name: which font set the prefix lists (".large"), or nothing.
+std::string gRowSuffix;
 
 // Times work against the bare walk, the two alternating, and prints the row. Answers the
 // medians (work, walk) in ms.
@@ -301,43 +306,156 @@ std::pair<double, double> Row(const char* name, size_t count, int rounds, Work&&
     walks.push_back((t2 - t1) * 1000.0);
   }
   Spread a = SpreadOf(figures), b = SpreadOf(walks);
-  std::printf("row %s %u ms %.3f %.3f %.3f %.3f %.3f %.3f %.2f\n", name, unsigned(count), a.min, a.median, a.max,
+  std::printf("row %s%s %u ms %.3f %.3f %.3f %.3f %.3f %.3f %.2f\n", name, gRowSuffix.c_str(), unsigned(count), a.min, a.median, a.max,
               b.min, b.median, b.max, a.median / b.median);
   std::fflush(stdout);
   return {a.median, b.median};
 }
 
-// The medians of the two bare walks, alternating, and of one look asked right after each
-// walk on the kept DC, as a refresh would ask it inline (after the walk's quiet, not in a
-// loop that keeps the server warm), in ms.
+// The medians of the two bare walks, alternating, in ms.
 struct WalkFigures {
-  double onKept, onScreen, lookAfterWalk;
+  double onKept, onScreen;
 };
 WalkFigures WalkMedians(int rounds) {
   HDC kept = CreateCompatibleDC(nullptr);
-  HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  std::vector<double> onKept, onScreen, looks;
+  std::vector<double> onKept, onScreen;
   for (int r = 0; r < rounds; ++r) {
     double t0 = NowSeconds();
     KeptDCWalk(kept);
     double t1 = NowSeconds();
-    WaitForSingleObject(event, 0);
-    double t2 = NowSeconds();
     BareWalk();
-    double t3 = NowSeconds();
+    double t2 = NowSeconds();
     onKept.push_back((t1 - t0) * 1000.0);
-    looks.push_back((t2 - t1) * 1000.0);
-    onScreen.push_back((t3 - t2) * 1000.0);
+    onScreen.push_back((t2 - t1) * 1000.0);
   }
-  CloseHandle(event);
   DeleteDC(kept);
-  return {SpreadOf(onKept).median, SpreadOf(onScreen).median, SpreadOf(looks).median};
+  return {SpreadOf(onKept).median, SpreadOf(onScreen).median};
+}
+
+// --- what the catalogue makes of a machine's faces, against what fontconfig lists ---------
+// The TrueType/OpenType faces that fontconfig lists to Wine, read from the face list that
+// scripts/bench writes with fc-list (one line per face: index, Windows path, family, style).
+struct FontconfigFaces {
+  size_t faces = 0, collectionFaces = 0;
+  std::map<std::string, int> perFile;  // lower-case path: its faces
+};
+bool ReadFontconfigFaces(const std::string& path, FontconfigFaces* out) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  char line[2048];
+  while (std::fgets(line, sizeof line, f)) {
+    std::istringstream fields(line);
+    std::string index, file;
+    if (!std::getline(fields, index, '\t') || !std::getline(fields, file, '\t') || file.empty()) continue;
+    ++out->faces;
+    const std::string lower = Lower(file);
+    const std::string ext = lower.size() > 4 ? lower.substr(lower.size() - 4) : "";
+    if (ext == ".ttc" || ext == ".otc") ++out->collectionFaces;
+    ++out->perFile[lower];
+  }
+  std::fclose(f);
+  return true;
+}
+
+bool IsGenerated(const FontDescription& d) { return std::strncmp(d.FamilyName, "Bench Family ", 13) == 0; }
+
+std::vector<FontDescription>* gDescriptions;
+int32_t GX_API CollectDescription(const FontDescription* d, uint32_t) {
+  gDescriptions->push_back(*d);
+  return 1;
+}
+
+// The first file a description names that does not exist, or "".
+std::string MissingFile(const FontDescription& d) {
+  for (const char* path : {d.FontFile, d.MetricsFile, d.ExtraFile})
+    if (path[0] && GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return path;
+  return "";
+}
+
+// The faces of the machine against the catalogue, in one process (the library just
+// initialised on its database):
+// refresh, refresh, then every record through gxEnumFonts (level 2) and each again through
+// gxGetFontInfo. Prints, for this locale, a "counts" line that scripts/bench tabulates
+//   counts <set> <locale> <fontconfig faces> <catalogued> <collection faces> <catalogued of
+//          them> <faces Wine lists> <installed, list> <installed, describe> <missing files>
+// and notes with examples. Faces are counted as catalogued per file: as many as the file has
+// records, at most as many as fontconfig lists in it. Faces Wine lists: the TrueType and
+// OpenType faces of the walk, once each whatever the character set, without the vertical
+// "@" forms of CJK families (the same faces turned).
+void ReportCounts(HMODULE library, const std::vector<Visit>& visits, const FontconfigFaces& fc,
+                  const std::string& set) {
+  auto refresh = Export<gxRefreshDataBaseFn>(library, "gxRefreshDataBase");
+  auto enumFonts = Export<gxEnumFontsFn>(library, "gxEnumFonts");
+  auto info = Export<gxGetFontInfoFn>(library, "gxGetFontInfo");
+  for (int i = 0; i < 2; ++i)
+    if (int code = refresh()) std::printf("note counts: gxRefreshDataBase answered %d\n", code);
+  std::vector<FontDescription> all;
+  gDescriptions = &all;
+  enumFonts(2, 255, CollectDescription, 0);
+  gDescriptions = nullptr;
+
+  std::map<std::string, int> recordsPerFile;
+  int records = 0, installedList = 0, installedDescribe = 0, missing = 0, notFound = 0;
+  std::string missingExample, describeExample;
+  for (const FontDescription& d : all) {
+    if (IsGenerated(d)) continue;
+    ++records;
+    std::vector<std::string> files;
+    for (const char* path : {d.FontFile, d.MetricsFile, d.ExtraFile}) {
+      const std::string lower = Lower(path);
+      if (!lower.empty() && std::find(files.begin(), files.end(), lower) == files.end()) files.push_back(lower);
+    }
+    for (const std::string& file : files) ++recordsPerFile[file];
+    if (d.Installed) ++installedList;
+    std::string gone = MissingFile(d);
+    FontDescription described = {};
+    if (info(d.FamilyName, d.FormatCode, d.Weight, d.Italic, d.MetricsChecksum, &described) == 0) {
+      if (described.Installed) ++installedDescribe;
+      if (gone.empty()) gone = MissingFile(described);
+    } else {
+      ++notFound;
+    }
+    if (!gone.empty()) {
+      ++missing;
+      if (missingExample.empty()) missingExample = std::string(d.FullName) + ": " + gone;
+    }
+  }
+  size_t catalogued = 0, collectionCatalogued = 0;
+  for (const auto& [file, faces] : fc.perFile) {
+    auto it = recordsPerFile.find(file);
+    const int found = it == recordsPerFile.end() ? 0 : std::min(it->second, faces);
+    catalogued += size_t(found);
+    const std::string ext = file.size() > 4 ? file.substr(file.size() - 4) : "";
+    if (ext == ".ttc" || ext == ".otc") collectionCatalogued += size_t(found);
+  }
+  std::vector<std::string> listed;
+  for (const Visit& v : visits) {
+    if (!(v.type & TRUETYPE_FONTTYPE) && !(v.ntmFlags & NTM_PS_OPENTYPE)) continue;
+    if (!v.family.empty() && v.family[0] == '@') continue;
+    listed.push_back(v.Key());
+  }
+  std::sort(listed.begin(), listed.end());
+  listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+
+  const char* lang = std::getenv("LANG");
+  char locale[64];
+  std::snprintf(locale, sizeof locale, "%s/cp%u", lang && *lang ? lang : "?", GetACP());
+  std::printf("counts %s %s %zu %zu %zu %zu %zu %d %d %d\n", set.c_str(), locale, fc.faces, catalogued,
+              fc.collectionFaces, collectionCatalogued, listed.size(), installedList, installedDescribe, missing);
+  std::printf("note counts %s %s: %d records of the machine's faces; %d not found again by gxGetFontInfo\n",
+              set.c_str(), locale, records, notFound);
+  if (!missingExample.empty())
+    std::printf("note counts %s %s: a description naming a file that does not exist: %s\n", set.c_str(), locale,
+                missingExample.c_str());
+  std::fflush(stdout);
 }
 }  // namespace
 
 int main(int argc, char** argv) {
   int rounds = 9;
   std::vector<size_t> sizes = {1000, 10000, 50000};
+  std::string set = "host", facesFile;
+  bool countsOnly = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--rounds" && i + 1 < argc) {
@@ -346,11 +464,26 @@ int main(int argc, char** argv) {
       sizes.clear();
       std::istringstream in(argv[++i]);
       for (size_t n; in >> n;) sizes.push_back(n);
+    } else if (a == "--set" && i + 1 < argc) {
+      set = argv[++i];
+    } else if (a == "--faces" && i + 1 < argc) {
+      facesFile = argv[++i];
+    } else if (a == "--counts-only") {
+      countsOnly = true;
     } else {
-      std::fprintf(stderr, "usage: refresh_bench [--rounds N] [--sizes \"1000 10000 50000\"]\n");
+      std::fprintf(stderr, "usage: refresh_bench [--rounds N] [--sizes \"1000 10000 50000\"] [--set NAME] "
+                           "[--faces FILE [--counts-only]]\n");
       return 2;
     }
   }
+  if (set != "host") gRowSuffix = "." + set;
+  FontconfigFaces fc;
+  if (!facesFile.empty() && !ReadFontconfigFaces(facesFile, &fc)) {
+    std::printf("cannot read %s\n", facesFile.c_str());
+    return 1;
+  }
+  // The counts are taken on a catalogue of the machine's faces only.
+  if (countsOnly) sizes = {0};
   std::vector<Visit> visits;
   gCollect = &visits;
   BareWalk();
@@ -363,7 +496,7 @@ int main(int argc, char** argv) {
   const std::string fontsFolder = std::string(windows) + "\\Fonts\\";
   // One line per row, as scripts/bench reads them:
   //   row <work> <records> ms <min> <median> <max> <floor min> <median> <max> <ratio of medians>
-  bool reported = false, leftOut = false;
+  bool reported = false;
   for (size_t count : sizes) {
     if (!WriteFile(database, Database(count))) {
       std::printf("cannot write %s\n", database.c_str());
@@ -383,24 +516,22 @@ int main(int argc, char** argv) {
       std::printf("the library does not serve its own database\n");
       return 1;
     }
-    if (!reported) leftOut = ReportVisits(visits, enumFonts, fontsFolder, count);
+    if (!reported && !facesFile.empty()) ReportCounts(library, visits, fc, set);
+    if (countsOnly) {
+      FreeLibrary(library);
+      break;
+    }
+    if (!reported) ReportVisits(visits, enumFonts, fontsFolder, count);
     reported = true;
     const auto medians = Row("refresh", count, rounds, [&] {
       if (int code = refresh()) std::printf("gxRefreshDataBase answered %d\n", code);
     });
     // The refresh walks on a DC it keeps, where the floor takes the screen's (under Wine a
-    // request to the window system): the walk on a kept DC is told as well. Where faces are
-    // left out, each refresh asks once whether the Fonts keys changed; that request runs on
-    // a pool thread while the walk goes on, and the note tells what it would add inline.
+    // request to the window system): the walk on a kept DC is told as well.
     const WalkFigures walks = WalkMedians(rounds);
     std::printf("note refresh %u records: the bare walk takes %.3f ms on a kept memory DC against %.3f ms on the "
-                "screen's; the refresh is %.2fx the walk on a kept DC",
+                "screen's; the refresh is %.2fx the walk on a kept DC\n",
                 unsigned(count), walks.onKept, walks.onScreen, medians.first / walks.onKept);
-    if (leftOut)
-      std::printf("; its one look at the Fonts keys' watch (%.3f ms asked inline after a walk) is asked on a pool "
-                  "thread during the walk",
-                  walks.lookAfterWalk);
-    std::printf("\n");
     Row("enumfonts", count, rounds, [&] { enumFonts(1, 255, StopAtOnce, 0); });
     Row("families", count, rounds, [&] { families(nullptr, 1, 255, StopAtOnce, 0); });
     FontDescription first;

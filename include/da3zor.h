@@ -196,7 +196,9 @@ typedef int32_t(GX_API* ProgressCallback)(const char* path, int32_t result, uint
 
 /* X(name, parameters) for each export, in the order of their ordinals. gxAddFontFiles:
  * destinationFolder is a caller-owned buffer of 260 characters (or null); it receives a
- * trailing backslash when it lacks one. */
+ * trailing backslash when it lacks one. gxGetFontData: a collection (.ttc, .otc) is
+ * described by its first face, and a path ending in "|N" names face N (from 0; -301 when
+ * the file holds no such face). */
 #define DA3ZOR_EXPORT_LIST(X)                                                                              \
   X(gxAddFontFiles, (const char* pathList, char* destinationFolder, uint32_t install,           \
                      uint32_t enter, ProgressCallback progress, uint32_t value))                       \

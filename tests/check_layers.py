@@ -5,7 +5,8 @@ api -> query / install / catalogue / ui -> db / fontfile -> sys -> base. A folde
 include its own headers and those of lower layers only; folders of one layer never
 include each other; a module's private header is included by its own folder only; no
 two source files include each other's headers in a circle. include/ (the public header)
-and resources/ (resource ids) lie below everything. Code outside src/ that loads the
+and resources/ (resource ids) lie below everything. The caller-memory operations are
+for the export frame alone. Code outside src/ that loads the
 DLL (tools, tests/dll, the benchmarks) includes only the public header; native programs
 (fuzz targets, native benchmarks) include only headers of the pure code, which builds
 without <windows.h>.
@@ -23,6 +24,9 @@ BOTTOM = ("da3zor.h", "include/da3zor.h", "da3zor_fdb.h", "include/da3zor_fdb.h"
 # Headers of a module's own state: only that folder includes them.
 PRIVATE = {"db/database_state.h": "db", "catalogue/refresh_state.h": "catalogue",
            "ui/chooser_internal.h": "ui"}
+# Headers that only some folders may include: a caller's memory is read and written at the
+# export frame alone (api/), and everything below works on the library's own copies.
+RESTRICTED = {"sys/caller_memory.h": ("api", "sys")}
 # Native programs: source files that build without the Windows side.
 NATIVE_PROGRAMS = ("fuzz", "bench/sfnt_native_bench.cpp")
 
@@ -55,6 +59,9 @@ def check_src(root, problems):
                 problems.append(f"{path.relative_to(root)} ({own}) includes {header} ({target})")
             elif header in PRIVATE and PRIVATE[header] != own:
                 problems.append(f"{path.relative_to(root)} includes {header}, private to {PRIVATE[header]}/")
+            elif header in RESTRICTED and own not in RESTRICTED[header]:
+                problems.append(f"{path.relative_to(root)} includes {header}, for "
+                                + " and ".join(f"{f}/" for f in RESTRICTED[header]) + " only")
 
 
 def check_circles(root, problems):

@@ -11,6 +11,7 @@
 
 #include "base/fault.h"
 #include "da3zor.h"
+#include "install/disk_prompt.h"
 #include "sys/caller_memory.h"
 
 // A caller's text, or none.
@@ -25,6 +26,25 @@ class CallerText {
 
  private:
   bool present_ = false;
+  std::string text_;
+};
+
+// The disk-prompt text of the install exports: null (the library's own text) and
+// GX_NEVER_PROMPT stay as they are; a caller's text is copied as far as a prompt shows it.
+// A text that cannot be read becomes kUnreadablePromptText: the installation goes on, and
+// only a prompt that needs the text answers a fault.
+class CallerPromptText {
+ public:
+  void Take(const char* text) {
+    if (!text || text == GX_NEVER_PROMPT)
+      kept_ = text;
+    else
+      kept_ = ReadCallerText(text, kMostPromptChars, &text_) ? text_.c_str() : kUnreadablePromptText;
+  }
+  const char* get() const { return kept_; }
+
+ private:
+  const char* kept_ = nullptr;
   std::string text_;
 };
 
@@ -44,9 +64,9 @@ class CallerTextList {
 };
 
 // A caller's buffer that the library reads and writes: records, an array of them, or the
-// first bytes of one. Taken in whole and proven writable before any work, so that a buffer
-// that could not take the results is refused before anything changes; Return() writes it
-// back. A buffer the work leaves alone is written back as it was.
+// first bytes of one. Taken in whole, its pages judged writable, before any work, so that a
+// buffer that could not take the results is refused before anything changes; Return()
+// writes it back. A buffer the work leaves alone is written back as it was.
 template <typename T>
 class CallerBuffer {
  public:
@@ -72,6 +92,15 @@ class CallerBuffer {
   size_t bytes_ = 0;
   std::vector<T> own_;
 };
+
+// Writes size bytes of own at offset into the caller's record at caller, only when the whole
+// record may be written (judged without writing it): a record that cannot take all of its
+// results takes none. False when nothing was written (null, or not writable).
+template <typename T>
+bool WriteIntoCallerRecord(T* caller, size_t offset, const void* own, size_t size) {
+  if (!caller || !IsWritableCaller(caller, sizeof(T))) return false;
+  return CopyToCaller(reinterpret_cast<char*>(caller) + offset, own, size);
+}
 
 // Runs work on the copies, then writes every buffer back, whatever the work answered: what
 // it stored before a fault stays, as it would have in the caller's own memory. A fault of

@@ -1,19 +1,13 @@
 #include <windows.h>
 
 #include "api/initialise.h"
-#include "sys/caller_memory.h"
 #include "sys/module.h"
-#include "sys/pool_work.h"
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH)
     SetLibraryModule(module);
   else if (reason == DLL_PROCESS_DETACH) {
-    // Not null: the process ends, and its other threads have ended already.
-    if (reserved) LeavePoolsToProcessEnd();
     DetachLibrary();
-    // The fault handler's code goes with the module.
-    ReleaseCallerMemoryGuard();
   }
   return TRUE;
 }

@@ -91,8 +91,9 @@ GX_EXPORT gxInstallFontFamily(const char* familyName, uint32_t formatCode, uint3
     FontRequest request;
     int32_t refusal = 0;
     if (!MakeRequest(familyName, formatCode, &request, &refusal)) return refusal;
-    // The prompt text is read only when a disk must be asked for.
-    int32_t code = InstallFamilies(&request, 1, unregistered, diskPrompt);
+    CallerPromptText prompt;
+    prompt.Take(diskPrompt);
+    int32_t code = InstallFamilies(&request, 1, unregistered, prompt.get());
     return request.Result != 0 ? request.Result : code;
   });
 }
@@ -102,7 +103,9 @@ GX_EXPORT gxInstallFontFamilyIndirect(FontRequest* requests, int32_t count, uint
   return RunExport(DatabaseCheck::Run, [&]() -> int32_t {
     CallerBuffer<FontRequest> own;
     if (!own.TakeArray(requests, count)) return result::Fault;
-    return WorkOnCopies(result::Fault, [&] { return InstallFamilies(own.get(), count, unregistered, diskPrompt); },
+    CallerPromptText prompt;
+    prompt.Take(diskPrompt);
+    return WorkOnCopies(result::Fault, [&] { return InstallFamilies(own.get(), count, unregistered, prompt.get()); },
                         own);
   });
 }

@@ -11,7 +11,6 @@
 #include "db/write_back.h"
 #include "resources/string_ids.h"
 #include "sys/files.h"
-#include "sys/listed_faces.h"
 #include "sys/module.h"
 #include "sys/registry.h"
 #include "sys/system_fonts.h"
@@ -97,12 +96,8 @@ bool InitialiseLibrary() {
 
 void DetachLibrary() {
   FaultGuard(false, [] {
-    FreeDatabase();
-    ClearDatabasePath();
-    ForgetFontPlaces();
-    ReleaseListedFaceResources();
-    ReleaseCatalogueResources();
     if (Type1ManagerPresent()) AtmFinish();
     return true;
   });
+  ResetLibraryState();
 }

@@ -18,5 +18,6 @@ int ReadSystemSetting(const char* name, char* out);
 // Like any refresh it reports nothing.
 void RefreshCatalogue(int32_t databaseMode);
 
-// Process detach: frees the database and texts, tells the Type 1 manager to finish.
+// Process detach: tells the Type 1 manager to finish, then resets every module's state
+// (ResetLibraryState), which frees the database, the texts and the handles.
 void DetachLibrary();

@@ -15,6 +15,6 @@ struct LibraryState {
 
 extern LibraryState State;
 
-// Resets every module's state to what a freshly loaded module has (tests). The module
-// handle stays.
+// Resets every module's state to what a freshly loaded module has: the one list of them,
+// run at process detach and by tests. The module handle stays.
 void ResetLibraryState();

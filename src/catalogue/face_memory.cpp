@@ -1,43 +1,31 @@
 #include "catalogue/face_memory.h"
 
+#include <cstring>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
-#include <vector>
 
 #include "base/fault.h"
-#include "sys/places_watch.h"
+#include "sys/files.h"
+#include "sys/registry.h"
+#include "sys/syscalls.h"
 #include "sys/system_fonts.h"
 
 namespace {
-// The coarsest time stamp among the places looked at: FAT keeps last-write times in
-// 2-second steps, Windows stamps registry keys and NTFS entries with the system's tick.
-// A place changed less than this before a look may change again under the same stamp.
+// The coarsest time stamp among the places stamped: FAT keeps last-write times in 2-second
+// steps. A place changed less than this before the check may change again under the same stamp.
 constexpr uint64_t kSettleTime = 2 * 10000000ull;  // in the 100 ns units of FILETIME
 
-// A report is compared and hashed as words, in line: every visit of every refresh does
-// both, and the C library's byte loops cost more than the rest of the visit.
-static_assert(sizeof(FaceReport) % sizeof(uint32_t) == 0, "compared and hashed word by word");
-constexpr size_t kReportWords = sizeof(FaceReport) / sizeof(uint32_t);
-typedef uint32_t __attribute__((may_alias)) ReportWord;
-const ReportWord* WordsOf(const FaceReport& r) { return reinterpret_cast<const ReportWord*>(&r); }
-
-struct SameReport {
-  bool operator()(const FaceReport& a, const FaceReport& b) const {
-    const ReportWord *x = WordsOf(a), *y = WordsOf(b);
-    for (size_t i = 0; i < kReportWords; ++i)
-      if (x[i] != y[i]) return false;
-    return true;
-  }
-};
+std::string_view BytesOf(const FaceReport& r) { return {reinterpret_cast<const char*>(&r), sizeof r}; }
 
 struct FaceReportHash {
-  size_t operator()(const FaceReport& r) const {
-    const ReportWord* w = WordsOf(r);
-    uint32_t h = 2166136261u;
-    for (size_t i = 0; i < kReportWords; ++i) h = (h ^ w[i]) * 16777619u;
-    return h;
-  }
+  size_t operator()(const FaceReport& r) const { return std::hash<std::string_view>()(BytesOf(r)); }
+};
+struct SameReport {
+  bool operator()(const FaceReport& a, const FaceReport& b) const { return BytesOf(a) == BytesOf(b); }
 };
 
 // Copies a fixed text field up to its NUL, never past size; the rest of to stays zero.
@@ -45,15 +33,53 @@ void CopyField(char* to, const char* from, size_t size) {
   for (size_t i = 0; i < size && from[i]; ++i) to[i] = from[i];
 }
 
-// What one look saw of the files discovery reads (the Fonts keys are watched).
-struct PlacesLook {
+uint64_t Ticks(const FILETIME& t) { return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
+
+// The last-write time of a file or folder, when something stands there.
+struct Stamp {
+  bool present = false;
+  uint64_t written = 0;
+  bool operator==(const Stamp& o) const { return present == o.present && written == o.written; }
+};
+Stamp StampOf(const std::string& path) {
+  Stamp s;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  s.present = !path.empty() && FileAttributeData(path.c_str(), &data);
+  if (s.present) s.written = Ticks(data.ftLastWriteTime);
+  return s;
+}
+
+// The one record of what the discovery of a face reads: the places' names and the
+// last-write times of the profile file (its [fonts]) and of the Fonts folder (bare names).
+// The Fonts keys are stamped by their watch instead.
+struct PlacesStamps {
   std::string fontsFolder, fontsKey, profileFile;
-  PlaceStamp profile, folder;
-  bool operator==(const PlacesLook& o) const {
-    return fontsFolder == o.fontsFolder && fontsKey == o.fontsKey && profileFile == o.profileFile &&
-           profile == o.profile && folder == o.folder;
+  Stamp profile, folder;
+  bool operator==(const PlacesStamps& o) const {
+    return std::tie(fontsFolder, fontsKey, profileFile, profile, folder) ==
+           std::tie(o.fontsFolder, o.fontsKey, o.profileFile, o.profile, o.folder);
   }
 };
+PlacesStamps StampsNow() {
+  PlacesStamps s;
+  s.fontsFolder = FontPlaces().FontsFolder;
+  s.fontsKey = FontPlaces().FontsRegistryKey;
+  s.profileFile = FontPlaces().ProfileFile;
+  // A folder is stamped by its own name, without the closing backslash (a drive's root keeps it).
+  std::string folder = s.fontsFolder;
+  if (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
+  s.profile = StampOf(s.profileFile);
+  s.folder = StampOf(folder);
+  return s;
+}
+
+// True when every stamp lies far enough behind now that a later change must show as
+// another stamp. A stamp ahead of the clock never settles.
+bool Settled(const PlacesStamps& s, uint64_t now) {
+  for (const Stamp* t : {&s.profile, &s.folder})
+    if (t->present && (now < t->written || now - t->written < kSettleTime)) return false;
+  return true;
+}
 
 // What is remembered of one face; each part holds in the generation it was made in.
 struct FaceMemory {
@@ -61,119 +87,55 @@ struct FaceMemory {
   long record = -1;
   uint32_t discoveredIn = 0;  // the places' generation
   DiscoveredFile discovery;
-  uint32_t visited = 0;  // where in the refresh's order of visits the face came last
 };
-using FaceEntry = std::pair<const FaceReport, FaceMemory>;
 
 // The memory of the process.
 struct FacesMemory {
   std::unordered_map<FaceReport, FaceMemory, FaceReportHash, SameReport> faces;
   uint32_t records = 1;  // generation of the records: recognitions of another are forgotten
   uint32_t places = 1;   // generation of the places: discoveries of another are forgotten
-  PlacesLook basis;      // what the look saw when the places' generation began
-  bool looked = false;   // basis holds a look
-  bool settled = false;  // no change could hide under basis's stamps
-  bool keeping = false;  // the last look succeeded: discoveries may be kept
-  bool lookedThisRefresh = false;  // the current refresh took its look
-  // The machine's and the user's Fonts keys, watched since the places' generation began
-  // (asking the watch is one request, where asking each key's time was one per key), and
-  // the stamps of the files, looked at together.
-  PlacesWatch watch;
+  // The machine's and the user's Fonts keys, watched since the places' generation began:
+  // asking the watch is one request, where asking each key's time was one per key.
+  RegistryChangeWatch keys;
   std::string watchedKey;  // the key name the watch was set for
-  // The enumeration lists the same faces in the same order at every refresh: the face the
-  // last refresh visited next is compared before the table is asked.
-  std::vector<FaceEntry*> lastOrder, order;  // the faces as the last and this refresh visited them
-  size_t expected = 0;                       // where in lastOrder the next visit should be
-  FaceEntry* current = nullptr;              // the face of this visit
+  PlacesStamps stamps;     // as the places' generation began
+  bool trusted = false;    // no change could hide under the stamps
+  bool checked = false;    // the current refresh checked the places
+  bool keeping = false;    // its check succeeded: discoveries may be kept
 };
 FacesMemory Memory;
 
-// Notes entry as the face of this visit; placeInLast is where the last refresh's order
-// had it, and what followed it there is expected next.
-FaceEntry* Visiting(FaceEntry* entry, size_t placeInLast) {
-  Memory.expected = placeInLast + 1;
-  Memory.current = entry;
-  // The order only spares hashing: a shortage here costs nothing else.
-  Guarded(false, [&] {
-    Memory.order.push_back(entry);
-    entry->second.visited = static_cast<uint32_t>(Memory.order.size() - 1);
-    return true;
-  });
-  return entry;
-}
-
-// The memory of face, or null when it has none.
-FaceEntry* Find(const FaceReport& face) {
-  const SameReport same;
-  if (Memory.current && same(Memory.current->first, face)) return Memory.current;
-  if (Memory.expected < Memory.lastOrder.size() && same(Memory.lastOrder[Memory.expected]->first, face))
-    return Visiting(Memory.lastOrder[Memory.expected], Memory.expected);
+FaceMemory* Find(const FaceReport& face) {
   auto it = Memory.faces.find(face);
-  return it == Memory.faces.end() ? nullptr : Visiting(&*it, it->second.visited);
+  return it == Memory.faces.end() ? nullptr : &it->second;
 }
 
-// The memory of face, made when it has none (bad_alloc when memory runs short).
-FaceMemory& FindOrMake(const FaceReport& face) {
-  if (FaceEntry* found = Find(face)) return found->second;
-  auto made = Memory.faces.emplace(face, FaceMemory()).first;
-  return Visiting(&*made, Memory.lastOrder.size())->second;  // in no earlier order
-}
-
-uint64_t Ticks(const FILETIME& t) { return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
-
-// The files a look stamps: the profile and the Fonts folder, a folder named by its own
-// name, without the closing backslash (a drive's root keeps it).
-std::vector<std::string> StampedPaths() {
-  std::string folder = FontPlaces().FontsFolder;
-  if (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
-  return {FontPlaces().ProfileFile, folder};
-}
-
-PlacesLook TakeLook(const PlacesSeen& seen) {
-  PlacesLook look;
-  look.fontsFolder = FontPlaces().FontsFolder;
-  look.fontsKey = FontPlaces().FontsRegistryKey;
-  look.profileFile = FontPlaces().ProfileFile;
-  look.profile = seen.stamps[0];
-  look.folder = seen.stamps[1];
-  return look;
-}
-
-// True when every stamp the look saw lies far enough behind now that a later change
-// must show as another stamp. A stamp ahead of the clock never settles.
-bool Settled(const PlacesLook& look, const FILETIME& now) {
-  for (const PlaceStamp* t : {&look.profile, &look.folder})
-    if (t->present && (Ticks(now) < Ticks(t->written) || Ticks(now) - Ticks(t->written) < kSettleTime))
-      return false;
-  return true;
-}
-
-// The look of this refresh, taken when the first face needs its discovery: a refresh
-// in which the catalogue lacks no face asks nothing of the places.
-void LookAtPlaces() {
-  Memory.lookedThisRefresh = true;
-  bool ok = Guarded(false, [] {
-    const PlacesSeen seen = Memory.watch.Look(StampedPaths());
-    PlacesLook look = TakeLook(seen);
-    const bool keysChanged = Memory.watchedKey != look.fontsKey || seen.keysChanged;
-    if (!keysChanged && Memory.looked && Memory.settled && look == Memory.basis) return true;
-    // Set again before any discovery reads the keys: a change from here on shows at the next look.
+// The one check of a refresh, taken when the first face needs its discovery (a refresh in
+// which the catalogue lacks no face asks nothing of the places): the discoveries hold while
+// the Fonts keys' watch saw no change and the stamps are those of the generation's start.
+void CheckPlaces() {
+  Memory.checked = true;
+  Memory.keeping = Guarded(false, [] {
+    PlacesStamps now = StampsNow();
+    FILETIME at;
+    Sys.GetSystemTimeAsFileTime(&at);
+    const bool keysChanged = Memory.watchedKey != now.fontsKey || Memory.keys.Changed();
+    if (!keysChanged && Memory.trusted && now == Memory.stamps) return true;
+    // Set again before any discovery reads the keys: a change from here on shows at the next check.
     if (keysChanged) {
       const HKEY roots[] = {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER};
       Memory.watchedKey.clear();
-      if (Memory.watch.WatchKeys(roots, 2, look.fontsKey.c_str())) Memory.watchedKey = look.fontsKey;
+      if (Memory.keys.Watch(roots, 2, now.fontsKey.c_str())) Memory.watchedKey = now.fontsKey;
     }
     ++Memory.places;
-    Memory.basis = std::move(look);
-    Memory.looked = true;
-    Memory.settled = Settled(Memory.basis, seen.takenAt);
+    Memory.trusted = Settled(now, Ticks(at));
+    Memory.stamps = std::move(now);
     return true;
   });
-  if (!ok) {
+  if (!Memory.keeping) {
     ++Memory.places;
-    Memory.looked = false;
+    Memory.trusted = false;
   }
-  Memory.keeping = ok;
 }
 }  // namespace
 
@@ -192,35 +154,21 @@ FaceReport ReportOf(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, DWORD fontTyp
 
 void StartRememberingRefresh(bool recordsAsLeft) {
   if (!recordsAsLeft) ++Memory.records;
-  // A refresh that looked at the places will most likely look again: its look is started
-  // now, after anything the caller changed before this call, and has ended by the time the
-  // first face needs it.
-  if (Memory.lookedThisRefresh && Memory.keeping && !Memory.watchedKey.empty())
-    Guarded(false, [] {
-      Memory.watch.LookAhead(StampedPaths());
-      return true;
-    });
-  Memory.lookedThisRefresh = false;
-  Memory.lastOrder.swap(Memory.order);
-  Memory.order.clear();
-  Memory.expected = 0;
-  Memory.current = nullptr;
+  Memory.checked = false;
 }
-
-void FinishRememberingRefresh() { Memory.watch.Settle(); }
 
 void NoteRecordsChangedByRefresh() { ++Memory.records; }
 
 bool RememberedRecognition(const FaceReport& face, long* record) {
-  const FaceEntry* found = Find(face);
-  if (!found || found->second.recognisedIn != Memory.records) return false;
-  *record = found->second.record;
+  const FaceMemory* found = Find(face);
+  if (!found || found->recognisedIn != Memory.records) return false;
+  *record = found->record;
   return true;
 }
 
 void RememberRecognition(const FaceReport& face, long record) {
   Guarded(false, [&] {
-    FaceMemory& m = FindOrMake(face);
+    FaceMemory& m = Memory.faces[face];
     m.recognisedIn = Memory.records;
     m.record = record;
     return true;
@@ -228,18 +176,18 @@ void RememberRecognition(const FaceReport& face, long record) {
 }
 
 const DiscoveredFile* RememberedDiscovery(const FaceReport& face) {
-  if (!Memory.lookedThisRefresh) LookAtPlaces();
-  const FaceEntry* found = Find(face);
-  if (!found || found->second.discoveredIn != Memory.places) return nullptr;
-  return &found->second.discovery;
+  if (!Memory.checked) CheckPlaces();
+  const FaceMemory* found = Find(face);
+  if (!found || found->discoveredIn != Memory.places) return nullptr;
+  return &found->discovery;
 }
 
 void RememberDiscovery(const FaceReport& face, const DiscoveredFile& found) {
-  if (!Memory.lookedThisRefresh || !Memory.keeping) return;
+  if (!Memory.checked || !Memory.keeping) return;
   // Built whole before it is stored: a shortage on the way leaves no half entry behind.
   Guarded(false, [&] {
     DiscoveredFile copy = found;
-    FaceMemory& m = FindOrMake(face);
+    FaceMemory& m = Memory.faces[face];
     m.discovery = std::move(copy);
     m.discoveredIn = Memory.places;
     return true;

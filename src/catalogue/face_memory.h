@@ -11,15 +11,14 @@
 // - the recognition, while the records are as the last complete refresh left them (the
 //   refresh's own listed and installed marks aside) and the refresh has entered nothing;
 // - the discovery (the file it located, or none), while the places it read are as they
-//   were: one look per refresh, when the first face needs its discovery, at a watch of the
-//   machine's and the user's Fonts keys (one request: whether either changed since it was
-//   set) and at the last-write times of the profile file (its [fonts] section) and of the
-//   Fonts folder (bare names). Where the last refresh looked, the look is started on a
-//   pool thread as the refresh begins, so that the walk hides its request. Any change, or
-//   a look taken too soon after a file changed for a later change to show in its time,
-//   and every discovery is forgotten. What follows from a located file (a record of the
-//   same path, a refused file, a record entered) is decided again each time from the
-//   records and the refused-file memory.
+//   were: one check per refresh, inline when the first face needs its discovery, over one
+//   record of stamps: a watch of the machine's and the user's Fonts keys (one request:
+//   whether either changed since it was set) and the last-write times of the profile file
+//   (its [fonts] section) and of the Fonts folder (bare names). Any change, or a check
+//   taken too soon after a file changed for a later change to show in its time, and every
+//   discovery is forgotten. What follows from a located file (a record of the same path, a
+//   refused file, a record entered) is decided again each time from the records and the
+//   refused-file memory.
 #pragma once
 #include <windows.h>
 
@@ -45,8 +44,6 @@ struct DiscoveredFile {
 // At the start of a refresh, before it clears the listed flags: whether the records are
 // as the last complete refresh left them.
 void StartRememberingRefresh(bool recordsAsLeft);
-// At the end of a refresh, however it ended: nothing it started is left running.
-void FinishRememberingRefresh();
 // The refresh changed the records (it entered a face): every recognition is forgotten.
 void NoteRecordsChangedByRefresh();
 
@@ -55,12 +52,12 @@ void NoteRecordsChangedByRefresh();
 bool RememberedRecognition(const FaceReport& face, long* record);
 void RememberRecognition(const FaceReport& face, long record);
 // The discovery remembered for the face, or null: the face is then to be discovered. The
-// first call of a refresh takes its look at the places. Valid until the next call of
+// first call of a refresh checks the places. Valid until the next call of
 // these operations.
 const DiscoveredFile* RememberedDiscovery(const FaceReport& face);
-// Keeps what the discovery of the face found since this refresh's look. Nothing is kept
+// Keeps what the discovery of the face found since this refresh's check. Nothing is kept
 // when memory runs short (the face is then discovered again).
 void RememberDiscovery(const FaceReport& face, const DiscoveredFile& found);
 
-// Forgets everything, the last look included (process detach, tests).
+// Forgets everything, the keys' watch included (process detach, tests).
 void ForgetRememberedFaces();

@@ -20,7 +20,7 @@ constexpr uint32_t kPsOpenTypeMask = format_code::OpenTypePS;
 constexpr uint32_t kOpenTypeMask = format_code::OpenTypeGroup;
 
 // The record of a listed face, by its family name, the mask, weight and italic byte.
-long FindListedFace(const ENUMLOGFONTEXA* face, uint32_t mask) {
+long RecordOfListedFace(const ENUMLOGFONTEXA* face, uint32_t mask) {
   const LOGFONTA& lf = face->elfLogFont;
   char name[sizeof lf.lfFaceName + 1];
   CopyText(name, lf.lfFaceName, FieldLength(lf.lfFaceName, sizeof lf.lfFaceName));
@@ -33,14 +33,14 @@ long RecognisedFace(const ENUMLOGFONTEXA* face, const FaceReport& report, Refres
   long record = kNoRecord;
   if (RememberedRecognition(report, &record)) return record;
   if (kind == RefreshKind::Type1) {
-    record = FindListedFace(face, kType1Mask);
+    record = RecordOfListedFace(face, kType1Mask);
   } else {
     const bool postScript = (ntmFlags & NTM_PS_OPENTYPE) != 0;
-    record = FindListedFace(face, postScript ? kPsOpenTypeMask : kTrueTypeMask);
+    record = RecordOfListedFace(face, postScript ? kPsOpenTypeMask : kTrueTypeMask);
     // A signed TrueType face (NTM_TT_OPENTYPE alone) is entered as OpenType (65), which the
     // TrueType mask never matches: without the second search it would stay unlisted.
     if (record == kNoRecord && !postScript && (ntmFlags & NTM_TT_OPENTYPE))
-      record = FindListedFace(face, kOpenTypeMask);
+      record = RecordOfListedFace(face, kOpenTypeMask);
   }
   RememberRecognition(report, record);
   return record;
@@ -104,9 +104,6 @@ void RefreshInstalledState(int32_t databaseMode) {
     Refresh.ChangeCount = 0;
     Refresh.DatabaseMode = databaseMode;
     StartRememberingRefresh(RecordsAsLastRefreshLeftThem());
-    struct Finish {
-      ~Finish() { FinishRememberingRefresh(); }
-    } finish;
     StartListedState(databaseMode != database_mode::Shared);
     WalkListedFaces(ClassifyEnumeratedFace);
     FinishListedState();

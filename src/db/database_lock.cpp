@@ -43,6 +43,8 @@ std::string DatabaseLockName(const std::string& path) {
 
 void SetDatabaseLockWait(uint32_t waitMs) { gLock.waitMs = waitMs; }
 
+void ForgetDatabaseLock() { gLock = ProcessLock(); }
+
 DatabaseLock::DatabaseLock(LockWait wait) { Take(Database.DatabasePath, wait); }
 
 DatabaseLock::DatabaseLock(const std::string& path, LockWait wait) { Take(path, wait); }

@@ -46,3 +46,6 @@ class DatabaseLock {
 std::string DatabaseLockName(const std::string& path);
 // The bounded wait, in milliseconds (tests shorten it); kDatabaseLockWaitMs until set.
 void SetDatabaseLockWait(uint32_t waitMs);
+// The process's lock as a freshly loaded module has it: no file, no mutex, the usual wait.
+// Only while no hold stands.
+void ForgetDatabaseLock();

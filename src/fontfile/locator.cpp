@@ -75,7 +75,22 @@ bool FindOutline(const PathParts& metrics, FontFileRecord* record) {
   return false;
 }
 
+// The code of an sfnt file's extension: TrueType for a font or a collection of them,
+// OpenType for the others; 0 for any other extension. The reader decides the final code.
+uint8_t SfntCodeOfExtension(const char* extension) {
+  for (const char* ext : {".ttf", ".ttc"})
+    if (CompareTextAsciiNoCase(extension, ext) == 0) return format_code::TrueType;
+  for (const char* ext : {".otf", ".otc"})
+    if (CompareTextAsciiNoCase(extension, ext) == 0) return format_code::OpenTypePS;
+  return 0;
+}
+
 }  // namespace
+
+bool IsSfntFilePath(const char* path) {
+  PathParts parts;
+  return std::strlen(path) < kMaxPath && SplitPath(path, &parts) && SfntCodeOfExtension(parts.extension) != 0;
+}
 
 bool ClassifyFontPath(const char* path, FontFileRecord* record) {
   // The path may be the record's own FilePath, which the search rewrites.
@@ -85,9 +100,9 @@ bool ClassifyFontPath(const char* path, FontFileRecord* record) {
   PathParts parts;
   if (!SplitPath(own, &parts)) return false;
 
-  if (CompareTextAsciiNoCase(parts.extension, ".ttf") == 0 || CompareTextAsciiNoCase(parts.extension, ".otf") == 0) {
-    record->Record.FormatCode =
-        CompareTextAsciiNoCase(parts.extension, ".ttf") == 0 ? format_code::TrueType : format_code::OpenTypePS;
+  const uint8_t sfntCode = SfntCodeOfExtension(parts.extension);
+  if (sfntCode) {
+    record->Record.FormatCode = sfntCode;
     std::strcpy(record->FilePath, own);
     return true;
   }

@@ -26,8 +26,9 @@ struct NameRecord {
   uint16_t platform, encoding, language, nameId, length, offset;
 };
 
-// A Macintosh name kept as it stands, in case the Windows names are incomplete.
-struct MacCopy {
+// A name kept aside in case the Windows names are incomplete: a Macintosh name as it
+// stands, or a Windows family cut to fit.
+struct KeptName {
   bool present = false;
   char text[64] = {};
 };
@@ -37,8 +38,29 @@ struct NameWalk {
   int takenCount = 0;
   bool noticeDone = false;
   bool macSeen = false;
-  MacCopy macFamily, macStyle, macFull;
+  KeptName macFamily, macStyle, macFull;
+  // The last Windows family taken that did not fit its field, cut as GDI lists it; used
+  // when no Macintosh family takes its place.
+  KeptName cutFamily;
 };
+
+constexpr size_t kFamilyFieldSize = sizeof FontRecord::FamilyName;
+
+// The longest start of a family name, at most 31 units, whose text fits the family field:
+// whole characters only, so neither a surrogate pair nor a double-byte character is split.
+void CutFamily(const uint8_t* bytes, size_t byteLength, const TextCodec& codec, char* out) {
+  constexpr size_t fieldSize = kFamilyFieldSize;
+  uint16_t wide[fieldSize];
+  size_t units = byteLength / 2;
+  if (units > fieldSize - 1) units = fieldSize - 1;
+  for (size_t i = 0; i < units; ++i) wide[i] = byte_order::U16BE(bytes + 2 * i);
+  out[0] = 0;
+  for (size_t n = units; n > 0; --n) {
+    if (wide[n - 1] >= 0xD800 && wide[n - 1] <= 0xDBFF) continue;  // would end inside a pair
+    if (codec.fromUtf16(wide, n, out, fieldSize)) return;
+  }
+  out[0] = 0;
+}
 
 bool ReadRecords(const HeldBytes& bytes, uint16_t count, std::vector<NameRecord>* records) {
   ByteReader r(bytes.data(), bytes.size());
@@ -50,7 +72,7 @@ bool ReadRecords(const HeldBytes& bytes, uint16_t count, std::vector<NameRecord>
   return true;
 }
 
-void CopyMacName(MacCopy* copy, const uint8_t* bytes, size_t length, size_t maxChars) {
+void CopyMacName(KeptName* copy, const uint8_t* bytes, size_t length, size_t maxChars) {
   if (copy->present) return;
   const size_t n = length < maxChars ? length : maxChars;
   if (n) std::memcpy(copy->text, bytes, n);
@@ -58,7 +80,7 @@ void CopyMacName(MacCopy* copy, const uint8_t* bytes, size_t length, size_t maxC
   copy->present = true;
 }
 
-void ReplaceField(char* field, size_t fieldSize, const MacCopy& copy) {
+void ReplaceField(char* field, size_t fieldSize, const KeptName& copy) {
   if (!copy.present) return;
   std::memset(field, 0, fieldSize);
   CopyText(field, copy.text, fieldSize - 1);
@@ -106,8 +128,12 @@ void TakeWindowsRecord(const NameRecord& n, const uint8_t* bytes, bool preferred
     default: return;
   }
   if (walk->final[n.nameId]) return;
-  ConvertNameString(field, fieldSize, bytes, n.length, *env.codec);
-  if (n.nameId == 1) state->symbolEncoding = (n.encoding == 0);
+  const bool stored = ConvertNameString(field, fieldSize, bytes, n.length, *env.codec);
+  if (n.nameId == 1) {
+    state->symbolEncoding = (n.encoding == 0);
+    walk->cutFamily.present = !stored;
+    if (!stored) CutFamily(bytes, n.length, *env.codec, walk->cutFamily.text);
+  }
   if (preferred) {
     walk->final[n.nameId] = true;
     ++walk->takenCount;
@@ -155,6 +181,7 @@ bool ReadNameTable(const ByteSource& file, uint32_t offset, uint32_t length, con
   }
 
   NameWalk walk;
+  static_assert(sizeof walk.cutFamily.text >= kFamilyFieldSize, "a cut family fits its copy");
   for (size_t i = records.size(); i-- > 0;) {
     if (walk.takenCount >= 3) break;
     const NameRecord& n = records[i];
@@ -166,6 +193,10 @@ bool ReadNameTable(const ByteSource& file, uint32_t offset, uint32_t length, con
       TakeWindowsRecord(n, bytes, n.language == 0, env, record, state, &walk);
   }
 
+  // A Windows family too long for its field is kept cut, unless a Macintosh family is
+  // there to replace it.
+  if (!record->Record.FamilyName[0] && walk.cutFamily.present && !walk.macFamily.present)
+    ReplaceField(record->Record.FamilyName, sizeof record->Record.FamilyName, walk.cutFamily);
   if (NamesComplete(*record)) return true;
   if (!walk.macSeen) return false;
   ReplaceField(record->Record.FamilyName, sizeof record->Record.FamilyName, walk.macFamily);

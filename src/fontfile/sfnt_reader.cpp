@@ -219,15 +219,47 @@ struct DirectoryEntry {
   SfntTable table;
 };
 
-// The offset table and the numTables entries after it (1 to 40; checksums not checked).
-bool ReadDirectory(const ByteSource& file, std::vector<DirectoryEntry>* entries) {
+// A font collection: the 'ttcf' tag, its version (1 and 2 differ only in the signature
+// fields after the offsets), the face count, then one directory offset per face.
+constexpr size_t kCollectionHeaderSize = 12;
+constexpr size_t kCollectionVersionAt = 4;
+constexpr size_t kFaceCountAt = 8;
+constexpr uint32_t kCollectionVersion1 = 0x00010000, kCollectionVersion2 = 0x00020000;
+
+// Where the table directory of a face lies: at the start of a single font (its one face),
+// or where the collection's header says. False for a face the file does not hold.
+bool DirectoryOffsetOf(const ByteSource& file, uint32_t face, uint32_t* offset) {
+  uint8_t bytes[kCollectionHeaderSize];
+  if (!ReadExactly(file, 0, bytes, sizeof bytes)) return false;
+  const ByteFrame<kCollectionHeaderSize> header(bytes);
+  if (!TagIs(bytes, "ttcf")) {
+    *offset = 0;
+    return face == 0;
+  }
+  const uint32_t version = header.U32BE<kCollectionVersionAt>();
+  if (version != kCollectionVersion1 && version != kCollectionVersion2) return false;
+  const uint32_t count = header.U32BE<kFaceCountAt>();
+  // The whole offset array lies inside the file, or the header is damaged.
+  if (count < 1 || count > kMaxCollectionFaces || face >= count) return false;
+  if (uint64_t(kCollectionHeaderSize) + 4 * uint64_t(count) > file.size) return false;
+  uint8_t at[4];
+  if (!ReadExactly(file, uint32_t(kCollectionHeaderSize + 4 * face), at, sizeof at)) return false;
+  *offset = byte_order::U32BE(at);
+  return true;
+}
+
+// The offset table at offset and the numTables entries after it (1 to 40; checksums not
+// checked). Table offsets count from the start of the file, in a collection too.
+bool ReadDirectory(const ByteSource& file, uint32_t offset, std::vector<DirectoryEntry>* entries) {
   uint8_t offsetTable[kOffsetTableSize];
-  if (!ReadExactly(file, 0, offsetTable, sizeof offsetTable)) return false;
+  if (uint64_t(offset) + kOffsetTableSize > file.size) return false;
+  if (!ReadExactly(file, offset, offsetTable, sizeof offsetTable)) return false;
   const uint16_t count = ByteFrame<kOffsetTableSize>(offsetTable).U16BE<kNumTablesAt>();
   if (count < 1 || count > kMaxSfntTables) return false;
   uint8_t bytes[kMaxSfntTables * kDirectoryEntrySize];
   const uint32_t size = uint32_t(count) * kDirectoryEntrySize;
-  if (!ReadExactly(file, kOffsetTableSize, bytes, size)) return false;
+  if (uint64_t(offset) + kOffsetTableSize + size > file.size) return false;
+  if (!ReadExactly(file, offset + uint32_t(kOffsetTableSize), bytes, size)) return false;
   ByteReader r(bytes, size);
   entries->resize(count);
   for (DirectoryEntry& e : *entries)
@@ -236,31 +268,72 @@ bool ReadDirectory(const ByteSource& file, std::vector<DirectoryEntry>* entries)
   return true;
 }
 
-// Runs the step of one table; false when its failure fails the whole read.
-bool ReadTable(const ByteSource& file, const ReaderEnv& env, const DirectoryEntry& entry,
-               FontFileRecord* record, SfntReadState* state) {
-  const SfntTable& table = entry.table;
-  FontRecord& r = record->Record;
-  if (TagIs(entry.tag, "OS/2")) {
-    state->os2Read = ReadOs2Table(file, table, record, state);
-  } else if (TagIs(entry.tag, "DSIG")) {
-    state->hasSignature = true;
-  } else if (TagIs(entry.tag, "head")) {
-    return ReadHeadTable(file, table, state->os2Read, record, state);
-  } else if (TagIs(entry.tag, "name")) {
-    return ReadNameTable(file, table.offset, table.length, env, record, state);
-  } else if (TagIs(entry.tag, "kern")) {
-    uint32_t sum = r.KernChecksum;  // the packed field is not aligned for a pointer
-    (void)SumTableWords(file, table, &sum);  // a table that cannot be read adds nothing
-    r.KernChecksum = sum;
-  } else if (TagIs(entry.tag, "cmap")) {
-    ProbeCmapCoverage(file, table, record);
-  } else if (TagIs(entry.tag, "hmtx")) {
-    uint32_t sum = r.WidthChecksum;
-    (void)SumTableWords(file, table, &sum);
-    r.WidthChecksum = sum;
-  }
+// What one step of a table is handed.
+struct StepInput {
+  const ByteSource& file;
+  const ReaderEnv& env;
+  FontFileRecord* record;
+  SfntReadState* state;
+};
+
+// What a step reads of its table: nothing, a fixed-size head at the table's offset (which
+// may run past the end of the file), or the whole table.
+enum class StepRead : uint8_t { Nothing, Head, Whole };
+
+// One table the reader reads: its tag, what it reads, and the step, which answers false
+// when its failure fails the whole read.
+struct TableStep {
+  char tag[5];
+  StepRead read;
+  uint32_t headSize;
+  bool (*run)(const StepInput& in, const SfntTable& table);
+};
+
+bool StepOs2(const StepInput& in, const SfntTable& table) {
+  in.state->os2Read = ReadOs2Table(in.file, table, in.record, in.state);  // failing leaves 'head' to decide
   return true;
+}
+bool StepSignature(const StepInput& in, const SfntTable&) {
+  in.state->hasSignature = true;
+  return true;
+}
+bool StepHead(const StepInput& in, const SfntTable& table) {
+  return ReadHeadTable(in.file, table, in.state->os2Read, in.record, in.state);
+}
+bool StepName(const StepInput& in, const SfntTable& table) {
+  return ReadNameTable(in.file, table.offset, table.length, in.env, in.record, in.state);
+}
+// The packed checksum fields are not aligned for a pointer: sum into a copy. A table that
+// cannot be read adds nothing.
+bool StepKern(const StepInput& in, const SfntTable& table) {
+  uint32_t sum = in.record->Record.KernChecksum;
+  (void)SumTableWords(in.file, table, &sum);
+  in.record->Record.KernChecksum = sum;
+  return true;
+}
+bool StepWidths(const StepInput& in, const SfntTable& table) {
+  uint32_t sum = in.record->Record.WidthChecksum;
+  (void)SumTableWords(in.file, table, &sum);
+  in.record->Record.WidthChecksum = sum;
+  return true;
+}
+bool StepCmap(const StepInput& in, const SfntTable& table) {
+  ProbeCmapCoverage(in.file, table, in.record);
+  return true;
+}
+
+// Every table the reader looks at; any other tag is passed over.
+constexpr TableStep kSteps[] = {
+    {"OS/2", StepRead::Head, kOs2ReadSize, StepOs2},   {"DSIG", StepRead::Nothing, 0, StepSignature},
+    {"head", StepRead::Head, kHeadReadSize, StepHead}, {"name", StepRead::Whole, 0, StepName},
+    {"kern", StepRead::Whole, 0, StepKern},            {"cmap", StepRead::Whole, 0, StepCmap},
+    {"hmtx", StepRead::Whole, 0, StepWidths},
+};
+
+const TableStep* StepOf(const DirectoryEntry& e) {
+  for (const TableStep& step : kSteps)
+    if (TagIs(e.tag, step.tag)) return &step;
+  return nullptr;
 }
 
 // Reading ahead. The first read takes the directory and, in many fonts, the small tables
@@ -269,6 +342,7 @@ bool ReadTable(const ByteSource& file, const ReaderEnv& env, const DirectoryEntr
 // still reads through the same bounds checks; reading ahead only changes how many reads
 // reach the file.
 constexpr uint32_t kFirstReadSize = 8192;
+constexpr uint32_t kMaxDirectorySize = kOffsetTableSize + kMaxSfntTables * kDirectoryEntrySize;
 constexpr uint64_t kReadAheadGap = 8192;
 constexpr uint64_t kReadAheadLimit = 256 * 1024;  // larger spans are read table by table
 constexpr uint64_t kReadAheadBudget = 1024 * 1024;
@@ -279,19 +353,11 @@ struct Span {
 
 // The bytes the step of an entry will read, when it reads any.
 bool SpanOfStep(const DirectoryEntry& e, uint32_t fileSize, Span* span) {
+  const TableStep* step = StepOf(e);
+  if (!step || step->read == StepRead::Nothing) return false;
+  const bool whole = step->read == StepRead::Whole;
   const uint64_t begin = e.table.offset;
-  uint64_t length = 0;
-  bool whole = false;
-  if (TagIs(e.tag, "OS/2")) {
-    length = kOs2ReadSize;
-  } else if (TagIs(e.tag, "head")) {
-    length = kHeadReadSize;
-  } else if (TagIs(e.tag, "name") || TagIs(e.tag, "kern") || TagIs(e.tag, "cmap") || TagIs(e.tag, "hmtx")) {
-    length = e.table.length;
-    whole = true;
-  } else {
-    return false;
-  }
+  const uint64_t length = whole ? e.table.length : step->headSize;
   // Whole tables that reach past the end are never read; a fixed-size head may run past it.
   if (begin >= fileSize || (whole && begin + length > fileSize)) return false;
   *span = {begin, begin + length};
@@ -334,22 +400,60 @@ uint32_t KeyOfField(const char* field, size_t fieldSize, const TextCodec& codec)
   return ComputeFamilyKey(text, codec);
 }
 
-}  // namespace
+// Which steps a walk runs: all of them, or only the names (enough to tell faces apart).
+enum class Walk { Everything, NamesOnly };
 
-bool ReadSfnt(const ByteSource& source, const ReaderEnv& env, FontFileRecord* record) {
+// Reads the directory of a face and runs the steps of its tables in directory order.
+// Every entry is checked against the end of the file first, whichever steps run.
+bool WalkFace(const ByteSource& source, const ReaderEnv& env, uint32_t face, Walk walk, FontFileRecord* record,
+              SfntReadState* state) {
   ReadAheadSource ahead(source);
   (void)ahead.Load(0, kFirstReadSize);  // when it fails, the directory read below fails too
   const ByteSource& file = ahead.Source();
 
-  SfntReadState state;
+  uint32_t directoryAt;
+  if (!DirectoryOffsetOf(file, face, &directoryAt)) return false;
+  if (!ahead.Holds(directoryAt, kMaxDirectorySize)) (void)ahead.Load(directoryAt, kMaxDirectorySize);
   std::vector<DirectoryEntry> entries;
-  if (!ReadDirectory(file, &entries)) return false;
-  ReadAhead(entries, &ahead);
+  if (!ReadDirectory(file, directoryAt, &entries)) return false;
+  if (walk == Walk::Everything) ReadAhead(entries, &ahead);
 
+  const StepInput in{file, env, record, state};
   for (const DirectoryEntry& entry : entries) {
     if (EntryPastEnd(entry.table.offset, entry.table.length, file.size)) return false;
-    if (!ReadTable(file, env, entry, record, &state)) return false;
+    const TableStep* step = StepOf(entry);
+    if (!step || (walk == Walk::NamesOnly && step->run != StepName)) continue;
+    if (!step->run(in, entry.table)) return false;
   }
+  return true;
+}
+
+// A full name as records compare it: at most 63 characters, letter case folded as keys fold it.
+void FoldedFullName(const char* text, const TextCodec& codec, char (&out)[sizeof FontFileRecord::FullName]) {
+  const size_t n = CopyText(out, text, sizeof out - 1);
+  codec.lowerInPlace(out, n);
+}
+
+}  // namespace
+
+uint32_t CountSfntFaces(const ByteSource& file) {
+  uint8_t bytes[kCollectionHeaderSize];
+  if (!ReadExactly(file, 0, bytes, sizeof bytes)) return 0;
+  if (!TagIs(bytes, "ttcf")) return 1;
+  const uint32_t count = ByteFrame<kCollectionHeaderSize>(bytes).U32BE<kFaceCountAt>();
+  uint32_t offset;
+  // The header holds every face when it holds the last one's offset.
+  return count >= 1 && DirectoryOffsetOf(file, count - 1, &offset) ? count : 0;
+}
+
+bool IsSfntCollection(const ByteSource& file) {
+  uint8_t tag[4];
+  return ReadExactly(file, 0, tag, sizeof tag) && TagIs(tag, "ttcf");
+}
+
+bool ReadSfntFace(const ByteSource& source, const ReaderEnv& env, uint32_t face, FontFileRecord* record) {
+  SfntReadState state;
+  if (!WalkFace(source, env, face, Walk::Everything, record, &state)) return false;
 
   FontRecord& r = record->Record;
   r.FamilyKey = KeyOfField(r.FamilyName, sizeof r.FamilyName, *env.codec);
@@ -361,6 +465,32 @@ bool ReadSfnt(const ByteSource& source, const ReaderEnv& env, FontFileRecord* re
   const uint32_t unitsPerEm = static_cast<uint32_t>(static_cast<int32_t>(state.unitsPerEm));
   r.AverageWidth = static_cast<uint16_t>(uint32_t(r.AverageWidth) * 4096u / unitsPerEm);
   return true;
+}
+
+bool ReadSfnt(const ByteSource& source, const ReaderEnv& env, FontFileRecord* record) {
+  return ReadSfntFace(source, env, 0, record);
+}
+
+int32_t FindSfntFace(const ByteSource& source, const ReaderEnv& env, const char* fullName) {
+  char wanted[sizeof FontFileRecord::FullName];
+  FoldedFullName(fullName, *env.codec, wanted);
+  // The header and the directories, which collections keep together at the start, are
+  // read once for all the faces.
+  ReadAheadSource ahead(source);
+  (void)ahead.Load(0, kFirstReadSize);
+  const ByteSource& file = ahead.Source();
+  const uint32_t count = CountSfntFaces(file);
+  for (uint32_t face = 0; face < count; ++face) {
+    // Only the names are read: the same steps in the same order give the full name that
+    // the whole read would.
+    FontFileRecord names = {};
+    SfntReadState state;
+    if (!WalkFace(file, env, face, Walk::NamesOnly, &names, &state)) continue;
+    char found[sizeof FontFileRecord::FullName];
+    FoldedFullName(names.FullName, *env.codec, found);
+    if (std::strcmp(found, wanted) == 0) return int32_t(face);
+  }
+  return -1;
 }
 
 bool IsMarlettFile(const char* path) { return FindTextNoCase(path, "MARLETT.TTF") >= 0; }

@@ -5,18 +5,27 @@
 #include "base/fault.h"
 #include "install/record_text.h"
 #include "resources/string_ids.h"
-#include "sys/caller_memory.h"
 #include "sys/files.h"
 #include "sys/module.h"
 #include "sys/user_prompt.h"
 
+const char kUnreadablePromptText[] = "";
+
 namespace {
-// Critical-error boxes off while the prompt runs, so that a drive without a medium
-// fails quietly; back to the default when it ends, however it ends.
+// Critical-error boxes off while the prompt runs, so that a drive without a medium fails
+// quietly, the caller's other choices kept; the caller's own mode back when it ends,
+// however it ends.
 class QuietDriveErrors {
  public:
-  QuietDriveErrors() { Sys.SetErrorMode(SEM_FAILCRITICALERRORS); }
-  ~QuietDriveErrors() { Sys.SetErrorMode(0); }
+  QuietDriveErrors() : callers_(Sys.SetErrorMode(SEM_FAILCRITICALERRORS)) {
+    if (callers_ & ~SEM_FAILCRITICALERRORS) Sys.SetErrorMode(callers_ | SEM_FAILCRITICALERRORS);
+  }
+  ~QuietDriveErrors() { Sys.SetErrorMode(callers_); }
+  QuietDriveErrors(const QuietDriveErrors&) = delete;
+  QuietDriveErrors& operator=(const QuietDriveErrors&) = delete;
+
+ private:
+  UINT callers_;
 };
 
 bool PathFound(const char* path) {
@@ -24,13 +33,12 @@ bool PathFound(const char* path) {
   return FindFileEntry(path, &entry);
 }
 
-// The path, a blank line and the prompt text; false when the caller's text cannot be read.
+// The path, a blank line and the prompt text; false when the caller's text could not be read.
 bool PromptMessage(const char* path, const char* promptText, std::string* message) {
-  char prompt[256] = {0};
-  std::string callerText;
+  char prompt[kMostPromptChars + 1] = {0};
+  if (promptText == kUnreadablePromptText) return false;
   if (promptText) {
-    if (!ReadCallerText(promptText, sizeof prompt - 1, &callerText)) return false;
-    CopyText(prompt, callerText.c_str(), sizeof prompt - 1);
+    CopyText(prompt, promptText, kMostPromptChars);
   } else {
     LoadLibraryString(IDS_DISK_PROMPT, prompt, sizeof prompt);
   }

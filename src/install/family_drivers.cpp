@@ -7,6 +7,7 @@
 
 #include "base/fault.h"
 #include "base/path.h"
+#include "base/record_rules.h"
 #include "base/text.h"
 #include "base/weight.h"
 #include "db/font_database.h"
@@ -38,8 +39,7 @@ struct ChangeBracket {
 };
 
 bool InFamily(const FontRecord& r, const FontRecord& representative) {
-  return r.FamilyKey == representative.FamilyKey && r.FormatCode == representative.FormatCode &&
-         !(r.Flags & (record_flags::Discarded | record_flags::Hidden));
+  return r.FamilyKey == representative.FamilyKey && r.FormatCode == representative.FormatCode && !IsShelved(r);
 }
 
 // The base family of a multiple-master instance: its name up to its first "_", and the

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/fault.h"
+#include "base/record_rules.h"
 #include "db/font_database.h"
 #include "query/describe.h"
 #include "sys/type1_bridge.h"
@@ -51,15 +52,9 @@ void WalkRecords(Visit&& visit) {
 
 }  // namespace
 
-bool IsVisible(const FontRecord& r) {
-  if (r.FamilyKey == 0) return false;
-  bool shelved = (r.Flags & (record_flags::Discarded | record_flags::Hidden)) != 0;
-  return !shelved || r.Installed == 1;
-}
+bool IsVisible(const FontRecord& r) { return r.FamilyKey != 0 && (!IsShelved(r) || r.Installed == 1); }
 
-bool IsLookupCandidate(const FontRecord& r) {
-  return (r.Flags & (record_flags::Discarded | record_flags::Hidden)) == 0;
-}
+bool IsLookupCandidate(const FontRecord& r) { return !IsShelved(r); }
 
 int32_t EnumerateFaces(int32_t level, uint32_t formatMask, EnumCallback callback, uint32_t value) {
   if (!callback) return 0;

@@ -1,12 +1,15 @@
 #include <cstring>
 
 #include "base/fault.h"
+#include "base/record_rules.h"
 #include "base/text.h"
 #include "da3zor_fdb.h"
 #include "db/font_database.h"
+#include "fontfile/locator.h"
 #include "fontfile/vendor_table.h"
 #include "query/describe.h"
 #include "resources/string_ids.h"
+#include "sys/files.h"
 #include "sys/listed_faces.h"
 #include "sys/module.h"
 
@@ -27,7 +30,7 @@ void FillBasicPart(FontDescription* out, const FontRecord& source, bool liveChec
   out->Italic = source.Italic;
   out->Weight = source.Weight;
   out->StyleClass = source.StyleClass;
-  out->MetricsChecksum = source.WidthChecksum + source.KernChecksum;  // wraps modulo 2^32
+  out->MetricsChecksum = MetricsChecksumOf(source);
   out->AverageWidth = source.AverageWidth;
   std::memcpy(out->Panose, source.Panose, sizeof out->Panose);
   for (int i = 0; i < 3; ++i) out->Coverage[i] = source.Coverage[i];
@@ -42,6 +45,19 @@ void FillBasicPart(FontDescription* out, const FontRecord& source, bool liveChec
   }
 }
 
+bool NamesAFile(const char* path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  return path[0] && FileAttributeData(path, &data) && !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The file a face's outlines load from: its outline path, except for a PostScript OpenType
+// face whose derived outline path names no file while its own file is an OpenType one.
+const char* PostScriptOutlineFile(uint8_t formatCode, const FontFileRecord& working) {
+  if (formatCode == format_code::OpenTypePS && IsSfntFilePath(working.FilePath) && !NamesAFile(working.OutlinePath))
+    return working.FilePath;
+  return working.OutlinePath;
+}
+
 void FillExtendedPart(FontDescription* out, uint8_t formatCode, const FontFileRecord& working) {
   CopyField(out->FullName, working.FullName, sizeof out->FullName);
   CopyField(out->StyleName, working.StyleName, sizeof out->StyleName);
@@ -50,7 +66,7 @@ void FillExtendedPart(FontDescription* out, uint8_t formatCode, const FontFileRe
     case format_code::Type1MultipleMaster:
     case format_code::Type1Pss:
     case format_code::OpenTypePS:
-      CopyField(out->FontFile, working.OutlinePath, sizeof out->FontFile);
+      CopyField(out->FontFile, PostScriptOutlineFile(formatCode, working), sizeof out->FontFile);
       CopyField(out->MetricsFile, working.FilePath, sizeof out->MetricsFile);
       CopyField(out->ExtraFile, working.MultipleMasterPath, sizeof out->ExtraFile);
       break;

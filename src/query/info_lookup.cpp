@@ -1,18 +1,19 @@
 #include "query/info_lookup.h"
 
 #include "base/fault.h"
+#include "base/record_rules.h"
 #include "base/text.h"
+#include "base/weight.h"
 #include "db/font_database.h"
 #include "query/describe.h"
 #include "query/enumerate.h"
 
 namespace {
 
-constexpr uint16_t kWeightSplit = 550;
-
+// The two wildcard weights split the faces where entering a face makes it bold.
 bool WeightAccepts(uint16_t wanted, uint16_t weight) {
-  if (wanted == kAnyHeavyWeight) return weight > kWeightSplit;
-  if (wanted == kAnyLightWeight) return weight <= kWeightSplit;
+  if (wanted == kAnyHeavyWeight) return IsBoldWhenEntered(weight);
+  if (wanted == kAnyLightWeight) return !IsBoldWhenEntered(weight);
   return weight == wanted;
 }
 
@@ -33,7 +34,7 @@ const FontRecord* FindInfoRecord(const FontRequest& request) {
     if (r->FamilyKey != key || !IsLookupCandidate(*r)) continue;
     if (!FormatMatches(r->FormatCode, request.FormatCode) || r->Italic != italic) continue;
     if (!WeightAccepts(request.Weight, r->Weight)) continue;
-    if (request.MetricsChecksum != 0 && r->WidthChecksum + r->KernChecksum != request.MetricsChecksum) continue;
+    if (request.MetricsChecksum != 0 && MetricsChecksumOf(*r) != request.MetricsChecksum) continue;
     return r;
   }
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/fault.h"
+#include "base/record_rules.h"
 #include "base/text.h"
 #include "db/font_database.h"
 #include "fontfile/installed_files.h"
@@ -19,12 +20,8 @@ void RequestFamilyName(const FontRequest& request, char (&name)[sizeof FontReque
   CopyText(name, request.FamilyName, FieldLength(request.FamilyName, sizeof request.FamilyName));
 }
 
-// Sum of the face's checksums, as descriptions report it (modulo 2^32).
-uint32_t MetricsChecksumOf(const FontRecord& r) { return r.WidthChecksum + r.KernChecksum; }
-
 // The metrics file or font file of the found face, read into record. -8 when it cannot be
-// found or read.
-// -8 when it cannot be found or read; -1 when finding it faulted.
+// found or read; -1 when finding it faulted.
 int32_t ReadInstalledFace(uint8_t formatCode, const ENUMLOGFONTEXA& face, FontFileRecord* record) {
   int32_t code;
   bool trueType = (formatCode & format_code::TrueTypeGroup) != 0;
@@ -36,7 +33,11 @@ int32_t ReadInstalledFace(uint8_t formatCode, const ENUMLOGFONTEXA& face, FontFi
     code = FindType1MetricsFile(&face, record->FilePath);
   }
   if (code == result::Fault) return code;
-  bool read = code == result::Ok && (trueType ? ReadTrueTypeFile(record) : ReadType1Metrics(record));
+  // In a collection, the face of the listed face's full name.
+  const char* listedName = reinterpret_cast<const char*>(face.elfFullName);
+  char fullName[sizeof face.elfFullName + 1];
+  CopyText(fullName, listedName, FieldLength(listedName, sizeof face.elfFullName));
+  bool read = code == result::Ok && (trueType ? ReadNamedTrueTypeFace(record, fullName) : ReadType1Metrics(record));
   return read ? result::Ok : result::FileNotFound;
 }
 

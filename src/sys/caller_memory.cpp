@@ -92,11 +92,11 @@ const ResumePoint kResumePoints[] = {
     {da3zor_scan_access, da3zor_scan_fault},
 };
 
-// Faults of a memory access: not mapped or not allowed, a guard page, a mapped file
-// that could not be paged in.
-bool IsMemoryFault(DWORD code) {
-  return code == EXCEPTION_ACCESS_VIOLATION || code == EXCEPTION_GUARD_PAGE || code == EXCEPTION_IN_PAGE_ERROR;
-}
+// Faults of a memory access that the copies answer with false: not mapped or not allowed,
+// a mapped file that could not be paged in. A guard page's exception is not among them: it
+// belongs to whoever armed the page (another thread's stack growing), and the access checks
+// below never touch such a page.
+bool IsMemoryFault(DWORD code) { return code == EXCEPTION_ACCESS_VIOLATION || code == EXCEPTION_IN_PAGE_ERROR; }
 
 LONG WINAPI ResumeAfterCallerFault(EXCEPTION_POINTERS* info) {
   if (!IsMemoryFault(info->ExceptionRecord->ExceptionCode)) return EXCEPTION_CONTINUE_SEARCH;
@@ -133,34 +133,87 @@ class FaultHandlerRegistration {
 FaultHandlerRegistration FaultHandler;
 
 constexpr DWORD kExecutable = PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+constexpr DWORD kReadable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                            PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+constexpr DWORD kWritable = PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
 
-// Without the handler no caller byte is touched: a fault would end the process.
-bool Copy(void* to, const void* from, size_t size) {
-  if (size == 0) return true;
-  if (!to || !from || !FaultHandler.Ensure()) return false;
-  return da3zor_copy_bytes(to, from, size) != 0;
+// How many of the want bytes from at lie in the one region of pages that holds at, when
+// that region's protection allows access (kReadable or kWritable); 0 when it does not. The
+// system's answer says it without touching the memory: a guard page stays armed, and a
+// caller's bytes are never written to learn whether they could be.
+size_t AllowedRun(const char* at, size_t want, DWORD access) {
+  MEMORY_BASIC_INFORMATION region{};
+  if (Sys.VirtualQuery(at, &region, sizeof region) == 0) return 0;
+  if (region.State != MEM_COMMIT || !(region.Protect & access) || (region.Protect & (PAGE_GUARD | PAGE_NOACCESS)))
+    return 0;
+  uintptr_t end = reinterpret_cast<uintptr_t>(region.BaseAddress) + region.RegionSize;
+  uintptr_t from = reinterpret_cast<uintptr_t>(at);
+  if (end <= from) return 0;
+  return end - from < want ? end - from : want;
 }
 
+// How many of the size bytes from at may be accessed, counted from at up to the first
+// page that may not.
+size_t AllowedPrefix(const void* at, size_t size, DWORD access) {
+  const char* p = static_cast<const char*>(at);
+  size_t allowed = 0;
+  while (allowed < size) {
+    size_t run = AllowedRun(p + allowed, size - allowed, access);
+    if (run == 0) break;
+    allowed += run;
+  }
+  return allowed;
+}
+
+// Copies the bytes up to the first page that the caller's side does not allow (callerSide:
+// to or from); false unless all of them were copied. Without the handler no caller byte is
+// touched: a fault would end the process.
+bool Copy(void* to, const void* from, size_t size, const void* callerSide, DWORD access) {
+  if (size == 0) return true;
+  if (!to || !from || !FaultHandler.Ensure()) return false;
+  size_t allowed = AllowedPrefix(callerSide, size, access);
+  return da3zor_copy_bytes(to, from, allowed) != 0 && allowed == size;
+}
+
+// The text's NUL among its first limit bytes, searched region by region so that no byte of
+// a page the caller may not read is touched.
 bool FindNul(const char* text, size_t limit, size_t* length) {
   if (!text || !FaultHandler.Ensure()) return false;
-  return da3zor_find_nul(text, limit, length) != 0;
+  size_t scanned = 0;
+  while (scanned < limit) {
+    size_t run = AllowedRun(text + scanned, limit - scanned, kReadable);
+    size_t found = 0;
+    if (run == 0 || !da3zor_find_nul(text + scanned, run, &found)) return false;
+    if (found < run) {
+      *length = scanned + found;
+      return true;
+    }
+    scanned += run;
+  }
+  *length = limit;
+  return true;
 }
 
 }  // namespace
 
-bool CopyFromCaller(void* own, const void* from, size_t size) { return Copy(own, from, size); }
+bool CopyFromCaller(void* own, const void* from, size_t size) { return Copy(own, from, size, from, kReadable); }
 
-bool CopyToCaller(void* to, const void* own, size_t size) { return Copy(to, own, size); }
+bool CopyToCaller(void* to, const void* own, size_t size) { return Copy(to, own, size, to, kWritable); }
 
-bool CopyFromWritableCaller(void* own, void* from, size_t size) {
-  return Copy(own, from, size) && Copy(from, own, size);
+bool IsWritableCaller(const void* at, size_t size) {
+  if (size == 0) return true;
+  return at && AllowedPrefix(at, size, kWritable) == size;
+}
+
+bool CopyFromWritableCaller(void* own, const void* from, size_t size) {
+  return IsWritableCaller(from, size) && CopyFromCaller(own, from, size);
 }
 
 bool ReadCallerText(const char* text, size_t maxChars, std::string* out) {
   size_t length = 0;
   if (!FindNul(text, maxChars, &length)) return false;
   out->resize(length);
-  return Copy(&(*out)[0], text, length);
+  return CopyFromCaller(&(*out)[0], text, length);
 }
 
 bool ReadCallerTextList(const char* list, std::string* out) {
@@ -174,7 +227,7 @@ bool ReadCallerTextList(const char* list, std::string* out) {
     if (length == 0) break;
   }
   out->resize(total);
-  return Copy(&(*out)[0], list, total);
+  return CopyFromCaller(&(*out)[0], list, total);
 }
 
 bool CallerArrayBytes(int32_t count, size_t elementSize, size_t* bytes) {
@@ -189,10 +242,7 @@ bool CallerArrayBytes(int32_t count, size_t elementSize, size_t* bytes) {
 }
 
 bool IsExecutableMemory(const void* address) {
-  if (!address) return false;
-  MEMORY_BASIC_INFORMATION region{};
-  if (Sys.VirtualQuery(address, &region, sizeof region) == 0) return false;
-  return region.State == MEM_COMMIT && (region.Protect & kExecutable) && !(region.Protect & PAGE_GUARD);
+  return address && AllowedRun(static_cast<const char*>(address), 1, kExecutable) != 0;
 }
 
 void ReleaseCallerMemoryGuard() { FaultHandler.Release(); }

@@ -1,6 +1,9 @@
 // Reading and writing memory that a caller of the library handed in. A pointer from
 // outside may point anywhere: every operation here survives memory that is unmapped,
-// released, inaccessible or read-only, and answers false instead of ending the process.
+// released, inaccessible, read-only or a guard page, and answers false instead of ending
+// the process. What the pages allow is asked of the system first, so a guard page is never
+// touched (it stays armed for its owner) and a caller's bytes are written only to store
+// results.
 // These are the only operations that touch a caller's memory; everything else works on
 // the library's own copies. Safe for any thread; the fault handler they rely on is set
 // up on first use and taken away by ReleaseCallerMemoryGuard.
@@ -10,17 +13,21 @@
 #include <string>
 
 // Copies size bytes from the caller's memory at from into own. False when any of them
-// cannot be read (own then holds what was read so far).
+// cannot be read (own then holds the bytes before the first page that could not).
 bool CopyFromCaller(void* own, const void* from, size_t size);
 
 // Copies size bytes of own into the caller's memory at to. False when any of them cannot
-// be written (the bytes before the failing one are written).
+// be written (the bytes before the first page that cannot are written).
 bool CopyToCaller(void* to, const void* own, size_t size);
 
-// As CopyFromCaller, and proves the caller's bytes writable by writing them back
-// unchanged, so that an operation can refuse a buffer it could not return its results
-// into before it does any work.
-bool CopyFromWritableCaller(void* own, void* from, size_t size);
+// True when the size bytes at at may all be written, judged by the pages' protection
+// without writing any of them.
+bool IsWritableCaller(const void* at, size_t size);
+
+// As CopyFromCaller, when the caller's bytes may also be written (IsWritableCaller), so
+// that an operation can refuse a buffer it could not return its results into before it
+// does any work.
+bool CopyFromWritableCaller(void* own, const void* from, size_t size);
 
 // The caller's NUL-terminated text at text, copied into out: up to its NUL, at most
 // maxChars characters (the bytes past them are not read). False when text is null or

@@ -48,27 +48,10 @@
   /* network names */                                                                   \
   X(WNetGetConnectionA)
 
-// Calls that Windows XP lacks (the thread pool of Windows Vista), found in kernel32 at run
-// time so that the library still loads there: null where the system has none.
-#define DA3ZOR_LATER_SYSCALLS(X)                                                        \
-  X(CreateThreadpool, PTP_POOL(WINAPI*)(PVOID))                                         \
-  X(SetThreadpoolThreadMaximum, VOID(WINAPI*)(PTP_POOL, DWORD))                         \
-  X(SetThreadpoolThreadMinimum, BOOL(WINAPI*)(PTP_POOL, DWORD))                         \
-  X(CloseThreadpool, VOID(WINAPI*)(PTP_POOL))                                           \
-  X(CreateThreadpoolWork, PTP_WORK(WINAPI*)(PTP_WORK_CALLBACK, PVOID, PTP_CALLBACK_ENVIRON)) \
-  X(SubmitThreadpoolWork, VOID(WINAPI*)(PTP_WORK))                                      \
-  X(WaitForThreadpoolWorkCallbacks, VOID(WINAPI*)(PTP_WORK, BOOL))                      \
-  X(CloseThreadpoolWork, VOID(WINAPI*)(PTP_WORK))
-
 struct SystemCallTable {
 #define DA3ZOR_SYSCALL_FIELD(name) decltype(&::name) name;
   DA3ZOR_SYSCALLS(DA3ZOR_SYSCALL_FIELD)
 #undef DA3ZOR_SYSCALL_FIELD
-#define DA3ZOR_LATER_SYSCALL_FIELD(name, type) \
-  using name##Fn = type;                       \
-  name##Fn name;
-  DA3ZOR_LATER_SYSCALLS(DA3ZOR_LATER_SYSCALL_FIELD)
-#undef DA3ZOR_LATER_SYSCALL_FIELD
 };
 
 extern SystemCallTable Sys;

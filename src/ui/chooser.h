@@ -15,6 +15,17 @@ struct ChooserServices {
   gxRemoveFontFamilyFn RemoveFamily;
 };
 
-// Runs the chooser owned by owner (may be null). The chosen face, or the cancellation,
-// is written to request when it is writable. 0, or -3 when the dialog cannot be created.
-int32_t ShowChooser(HWND owner, FontRequest* request, const ChooserServices& services);
+// How the user closed the dialog, for the caller's request: OK gives the whole request
+// (zeroed, then the chosen face, Result 0), Cancel its Result alone (-501).
+struct ChooserAnswer {
+  enum class Kind { None, Chosen, Cancelled };
+  Kind kind = Kind::None;
+  FontRequest chosen{};  // when Chosen
+};
+
+// Runs the chooser owned by owner (may be null); how it was closed goes to answer (the
+// library's own memory, may be null). 0, or -3 when the dialog cannot be created.
+int32_t ShowChooser(HWND owner, ChooserAnswer* answer, const ChooserServices& services);
+
+// The chooser's state as a freshly loaded module has it; nothing while a chooser is open.
+void ForgetChooser();

@@ -7,7 +7,6 @@
 #include "base/fault.h"
 #include "db/font_database.h"
 #include "resources/chooser_ids.h"
-#include "sys/caller_memory.h"
 #include "sys/module.h"
 #include "sys/syscalls.h"
 #include "ui/chooser_internal.h"
@@ -17,14 +16,8 @@ ChooserWindowState Chooser;
 namespace {
 constexpr char kSampleText[] = "AaBbCyXxYyZz123";
 
-FontRequest* Request(HWND dialog) {
-  return reinterpret_cast<FontRequest*>(Sys.GetWindowLongA(Control(dialog, IDOK), GWL_USERDATA));
-}
-
-// The caller's request may point anywhere: it is written only when all of it can be.
-bool Writable(FontRequest* request) {
-  FontRequest seen;
-  return request && CopyFromWritableCaller(&seen, request, sizeof seen);
+ChooserAnswer* Answer(HWND dialog) {
+  return reinterpret_cast<ChooserAnswer*>(Sys.GetWindowLongA(Control(dialog, IDOK), GWL_USERDATA));
 }
 
 // Centres the dialog on its parent's window (or the screen), kept on the screen.
@@ -51,14 +44,14 @@ void MatchItemHeights(HWND dialog) {
   if (items > 0) SendTo(dialog, IDC_FAMILY_LIST, CB_SETITEMHEIGHT, 0, std::max<LRESULT>(items, kIconSize));
 }
 
-void Initialise(HWND dialog, FontRequest* request) {
+void Initialise(HWND dialog, ChooserAnswer* answer) {
   // Known first, so that a fault further on leaves nothing for the teardown to undo.
   SetPendingFace(dialog, kNoPendingFace);
   HWND sample = Control(dialog, IDC_SAMPLE);
   Sys.SetWindowLongA(sample, GWL_USERDATA, static_cast<LONG>(Sys.SendMessageA(sample, WM_GETFONT, 0, 0)));
 
   Sys.InitCommonControls();
-  Sys.SetWindowLongA(Control(dialog, IDOK), GWL_USERDATA, reinterpret_cast<LONG>(request));
+  Sys.SetWindowLongA(Control(dialog, IDOK), GWL_USERDATA, reinterpret_cast<LONG>(answer));
   BuildImageList();
   HWND parent = Sys.GetParent(dialog);
   PlaceDialog(dialog, parent);
@@ -72,9 +65,8 @@ void Initialise(HWND dialog, FontRequest* request) {
 
 void Confirm(HWND dialog) {
   InstallPendingForGood(dialog);
-  FontRequest* request = Request(dialog);
-  if (Writable(request)) {
-    FontRequest chosen;
+  if (ChooserAnswer* answer = Answer(dialog)) {
+    FontRequest& chosen = answer->chosen;
     std::memset(&chosen, 0, sizeof chosen);
     LRESULT index = SelectedItemData(dialog, IDC_STYLE_LIST);
     const FontRecord* record = index >= 0 ? RecordAt(static_cast<long>(index)) : nullptr;
@@ -85,17 +77,13 @@ void Confirm(HWND dialog) {
       chosen.Italic = record->Italic;
       chosen.Result = result::Ok;
     }
-    CopyToCaller(request, &chosen, sizeof chosen);
+    answer->kind = ChooserAnswer::Kind::Chosen;
   }
   Sys.EndDialog(dialog, 1);
 }
 
 void Cancel(HWND dialog) {
-  FontRequest* request = Request(dialog);
-  if (Writable(request)) {
-    const int32_t cancelled = result::ChooserCancelled;
-    CopyToCaller(&request->Result, &cancelled, sizeof cancelled);
-  }
+  if (ChooserAnswer* answer = Answer(dialog)) answer->kind = ChooserAnswer::Kind::Cancelled;
   Sys.EndDialog(dialog, 0);
 }
 
@@ -132,7 +120,7 @@ INT_PTR CALLBACK ChooserProcedure(HWND dialog, UINT message, WPARAM wParam, LPAR
   switch (message) {
     case WM_INITDIALOG:
       // 1: the system sets the focus.
-      return FaultGuard<INT_PTR>(0, [&] { return Initialise(dialog, reinterpret_cast<FontRequest*>(lParam)), 1; });
+      return FaultGuard<INT_PTR>(0, [&] { return Initialise(dialog, reinterpret_cast<ChooserAnswer*>(lParam)), 1; });
     case WM_COMMAND:
       FaultGuard<bool>(false, [&] { return OnCommand(dialog, LOWORD(wParam), HIWORD(wParam)), true; });
       return 1;
@@ -179,16 +167,20 @@ LRESULT SelectedItemData(HWND dialog, int id) {
   return SendTo(dialog, id, CB_GETITEMDATA, static_cast<WPARAM>(at));
 }
 
-int32_t ShowChooser(HWND owner, FontRequest* request, const ChooserServices& services) {
+int32_t ShowChooser(HWND owner, ChooserAnswer* answer, const ChooserServices& services) {
   // One chooser at a time: the image list and the parent's subclass are process-wide.
   if (Chooser.Open) return result::RequestsFailed;
   // The system answers a stale owner with 0, as if the dialog had been cancelled.
   if (owner && !Sys.IsWindow(owner)) return result::RequestsFailed;
   Chooser.Services = services;
   Chooser.Open = true;
-  INT_PTR answer = Sys.DialogBoxParamA(LibraryModule(), MAKEINTRESOURCEA(IDD_CHOOSER), owner, ChooserProcedure,
-                                       reinterpret_cast<LPARAM>(request));
+  INT_PTR ended = Sys.DialogBoxParamA(LibraryModule(), MAKEINTRESOURCEA(IDD_CHOOSER), owner, ChooserProcedure,
+                                      reinterpret_cast<LPARAM>(answer));
   // Normally cleared by the teardown; also when the dialog never came up.
   Chooser.Open = false;
-  return answer == -1 ? result::RequestsFailed : result::Ok;
+  return ended == -1 ? result::RequestsFailed : result::Ok;
+}
+
+void ForgetChooser() {
+  if (!Chooser.Open) Chooser = ChooserWindowState();
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/fault.h"
+#include "base/record_rules.h"
 #include "base/text.h"
 #include "base/weight.h"
 #include "db/font_database.h"
@@ -18,8 +19,6 @@
 #include "ui/chooser_internal.h"
 
 namespace {
-constexpr uint8_t kNotListed = record_flags::Discarded | record_flags::Hidden;
-
 struct FilterEntry {
   unsigned stringId;
   LPARAM data;
@@ -88,7 +87,7 @@ void FillStyleList(HWND dialog, long recordIndex) {
   for (long i = recordIndex;; ++i) {
     const FontRecord* r = RecordAt(i);
     if (!r || r->FamilyKey != key) return;
-    if (r->FormatCode != format || (r->Flags & kNotListed)) continue;
+    if (r->FormatCode != format || IsShelved(*r)) continue;
     char text[64];
     StyleText(*r, text, sizeof text);
     AddItem(dialog, IDC_STYLE_LIST, text, r->RecordIndex);
@@ -213,7 +212,7 @@ void FillFamilyList(HWND dialog) {
   SendTo(dialog, IDC_STYLE_LIST, CB_RESETCONTENT);
   const FontRecord* previous = nullptr;
   for (long i = 0; const FontRecord* r = RecordAt(i); ++i) {
-    if (r->Flags & kNotListed) continue;
+    if (IsShelved(*r)) continue;
     // A run of records of one family in one format stands for that family once.
     if (previous && previous->FamilyKey == r->FamilyKey && previous->FormatCode == r->FormatCode) continue;
     previous = r;

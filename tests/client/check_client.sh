@@ -72,7 +72,7 @@ assert [r["path"] for r in files] == [folder + "\\A.ttf", folder + "\\Ωmega.ttf
 assert files[0]["ok"] and files[0]["familyName"] == "DejaVu Serif" and files[0]["outlines"] == "truetype", files[0]
 assert not files[1]["ok"] and files[1]["refused"] == "name", files[1]
 assert files[2]["ok"] and files[2]["familyName"] == "DejaVu Sans", files[2]
-assert not files[3]["ok"] and files[3]["result"] == -301 and "collections" in files[3]["explanation"], files[3]
+assert not files[3]["ok"] and files[3]["result"] == -302, files[3]
 assert rows[-1] == {"ok": False, "exitCode": 1, "error": "2 of 4 files not described"}, rows[-1]
 PY
 

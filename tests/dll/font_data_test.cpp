@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "common/wine_paths.h"
 #include "dll/library.h"
@@ -54,6 +56,9 @@ TEST(GetFontData, ResultCodes) {
       {FixturePath("sfnt/tables_41.ttf"), -302},
       {FixturePath("sfnt/marlett.ttf"), -302},
       {FixturePath("sfnt/entry_past_end.ttf"), -302},
+      {FixturePath("sfnt/long_family_nomac.ttf"), 0},  // the long family is cut, as GDI lists it
+      {FixturePath("sfnt/collection_v1.ttc"), 0},
+      {folder + "\\MISSING.TTC", -302},
   };
   Describer describe;
   for (const Case& c : cases) {
@@ -108,6 +113,103 @@ TEST(GetFontData, TrueTypeDescriptionAtLevelTwo) {
   EXPECT_STREQ(d.MetricsFile, "");
   EXPECT_STREQ(d.ExtraFile, "");
   EXPECT_EQ(d.RecordIndex, 0);
+}
+
+// A collection is described by its first face; "path|N" names face N.
+TEST(GetFontData, CollectionFacesAndTheFaceSelector) {
+  const std::string ttc = FixturePath("sfnt/collection_v2.ttc");
+  const std::string ttf = FixturePath("sfnt/base.ttf");
+  const std::string missing = MakeTempFolder("ttc") + "\\MISSING.TTC";
+  struct Case {
+    std::string path;
+    int result;
+    const char *family = nullptr, *full = nullptr;
+    int format = 0, weight = 0;
+  } cases[] = {
+      {ttc, 0, "Sfnt Coll", "Sfnt Coll Regular", 32, 400},
+      {ttc + "|0", 0, "Sfnt Coll", "Sfnt Coll Regular", 32, 400},
+      {ttc + "|1", 0, "Sfnt Coll", "Sfnt Coll Bold", 32, 700},
+      {ttc + "|002", 0, "Sfnt Other", "Sfnt Other Italic", 65, 400},
+      {ttc + "|3", -301},
+      {ttc + "|1000", -301},  // not a face number: the path names no file
+      {ttc + "|", -301},
+      {ttc + "|x", -301},
+      {ttf + "|0", 0, "Sfnt Base", "Sfnt Base Regular", 32, 400},
+      {ttf + "|1", -301},
+      {missing + "|1", -302},
+      {FixturePath("type1/monotype.pfm") + "|0", -301},
+  };
+  Describer describe;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    FontDescription d;
+    std::memset(&d, 0, sizeof d);
+    ASSERT_EQ(describe(c.path, 2, &d), c.result);
+    if (c.result != 0) continue;
+    EXPECT_STREQ(d.FamilyName, c.family);
+    EXPECT_STREQ(d.FullName, c.full);
+    EXPECT_EQ(d.FormatCode, c.format);
+    EXPECT_EQ(d.Weight, c.weight);
+    EXPECT_EQ(c.path.substr(0, c.path.find('|')), d.FontFile) << "the face's file is the collection";
+    EXPECT_STREQ(d.MetricsFile, "");
+  }
+}
+
+namespace {
+// The family (lfFaceName) and full name of every face GDI lists, one family after another.
+struct ListedName {
+  std::string family, full;
+};
+int CALLBACK CollectFamily(const LOGFONTA* lf, const TEXTMETRICA*, DWORD, LPARAM param) {
+  reinterpret_cast<std::vector<std::string>*>(param)->push_back(lf->lfFaceName);
+  return 1;
+}
+int CALLBACK CollectFace(const LOGFONTA* lf, const TEXTMETRICA*, DWORD, LPARAM param) {
+  const auto* face = reinterpret_cast<const ENUMLOGFONTEXA*>(lf);
+  reinterpret_cast<std::vector<ListedName>*>(param)->push_back(
+      {lf->lfFaceName, reinterpret_cast<const char*>(face->elfFullName)});
+  return 1;
+}
+std::vector<ListedName> ListedFaces() {
+  HDC dc = GetDC(nullptr);
+  LOGFONTA query = {};
+  query.lfCharSet = DEFAULT_CHARSET;
+  std::vector<std::string> families;
+  EnumFontFamiliesExA(dc, &query, CollectFamily, LPARAM(&families), 0);
+  std::vector<ListedName> faces;
+  for (const std::string& family : families) {
+    lstrcpynA(query.lfFaceName, family.c_str(), LF_FACESIZE);
+    EnumFontFamiliesExA(dc, &query, CollectFace, LPARAM(&faces), 0);
+  }
+  ReleaseDC(nullptr, dc);
+  return faces;
+}
+}  // namespace
+
+// Fonts this process loads are described under the names GDI lists them by: every face of a
+// collection, and a Windows family too long for its field cut as lfFaceName holds it.
+TEST(GetFontData, NamesAsGdiListsTheFontsLoaded) {
+  const struct {
+    std::string path;
+    int faces;
+  } files[] = {{FixturePath("sfnt/fb_collection.ttc"), 3}, {FixturePath("sfnt/fb_long_family.ttf"), 1}};
+  for (const auto& f : files) ASSERT_EQ(AddFontResourceExA(f.path.c_str(), FR_PRIVATE, nullptr), f.faces) << f.path;
+  const std::vector<ListedName> listed = ListedFaces();
+  Describer describe;
+  int described = 0;
+  for (const auto& f : files) {
+    for (int face = 0; face < f.faces; ++face) {
+      const std::string named = f.path + "|" + std::to_string(face);
+      FontDescription d;
+      ASSERT_EQ(describe(named, 2, &d), 0) << named;
+      bool found = false;
+      for (const ListedName& l : listed) found = found || (l.family == d.FamilyName && l.full == d.FullName);
+      EXPECT_TRUE(found) << named << ": " << d.FamilyName << " / " << d.FullName << " is not listed";
+      ++described;
+    }
+  }
+  EXPECT_EQ(described, 4);
+  for (const auto& f : files) RemoveFontResourceExA(f.path.c_str(), FR_PRIVATE, nullptr);
 }
 
 TEST(GetFontData, LevelOneLeavesTheExtendedPartAlone) {

@@ -125,3 +125,37 @@ TEST(GetMetricsData, AnswersFromTheCatalogueElseFromTheInstalledFile) {
   EXPECT_EQ(metrics("Mettle", 32, 400, 0, &checksum), -5);
   EXPECT_EQ(indirect(requests, 1), -5);
 }
+
+// A face of a collection that Windows lists is answered from that face's own tables, the
+// collection registered once per face as Wine registers it.
+TEST(GetMetricsData, ACollectionFaceFromItsOwnTables) {
+  std::string folder = MakeTempFolder("shared");
+  std::string bytes = BuildDatabase({Face("Mettle", 32, 400, 0, 10, 5)});
+  ASSERT_TRUE(WriteBytes(folder + "\\Glyphex.fdb", bytes.data(), bytes.size()));
+  SetDataPath(folder + "\\");
+  CreateDirectoryA(FontsFolder().c_str(), nullptr);
+  const std::string target = FontsFolder() + "fbcoll.ttc";
+  ASSERT_TRUE(CopyFileA(FixturePath("sfnt/fb_collection.ttc").c_str(), target.c_str(), FALSE));
+  ASSERT_EQ(AddFontResourceA(target.c_str()), 3);
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts", 0, nullptr,
+                            0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  for (const char* name : {"Sfnt Builder Sans Light (TrueType)", "Sfnt Builder Mono Regular (TrueType)"})
+    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>("fbcoll.ttc"), sizeof "fbcoll.ttc");
+  RegCloseKey(key);
+
+  Library lib;
+  auto metrics = lib.Get<gxGetMetricsDataFn>("gxGetMetricsData");
+  auto describe = lib.Get<gxGetFontDataFn>("gxGetFontData");
+  FontDescription light, mono;
+  ASSERT_EQ(describe((target + "|1").c_str(), 1, &light), 0);
+  ASSERT_EQ(describe((target + "|2").c_str(), 1, &mono), 0);
+  ASSERT_NE(light.MetricsChecksum, mono.MetricsChecksum);  // their widths differ
+  uint32_t checksum = kCallerValue;
+  EXPECT_EQ(metrics("Sfnt Builder Sans", 32, 300, 0, &checksum), 0);
+  EXPECT_EQ(checksum, light.MetricsChecksum);
+  checksum = kCallerValue;
+  EXPECT_EQ(metrics("Sfnt Builder Mono", 32, 400, 0, &checksum), 0);
+  EXPECT_EQ(checksum, mono.MetricsChecksum);
+}

@@ -1,5 +1,6 @@
 // Real font files described through the real DLL, field by field against the
-// expectations that fontTools worked out for the same files at fixture time.
+// expectations that fontTools worked out for the same files at fixture time; each face of
+// a collection named by its number.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -45,7 +46,8 @@ TEST(RealFonts, DescribedAsFontToolsReadsThem) {
   std::string line;
   std::getline(lines, line);
   const std::vector<std::string> columns = SplitTabs(line);
-  ASSERT_EQ(columns.size(), 16u);
+  ASSERT_EQ(columns.size(), 17u);
+  ASSERT_EQ(columns[16], "face");
   Library lib;
   auto describe = lib.Get<gxGetFontDataFn>("gxGetFontData");
   int fonts = 0;
@@ -53,8 +55,9 @@ TEST(RealFonts, DescribedAsFontToolsReadsThem) {
     const std::vector<std::string> w = SplitTabs(line);
     ASSERT_EQ(w.size(), columns.size()) << line;
     const std::string path = WinePath(w[0]);
+    const std::string named = w[16] == "0" ? path : path + "|" + w[16];
     FontDescription d;
-    ASSERT_EQ(describe(path.c_str(), 2, &d), 0) << path;
+    ASSERT_EQ(describe(named.c_str(), 2, &d), 0) << named;
     uint32_t checksum = static_cast<uint32_t>(std::stoul(w[10]) + std::stoul(w[11]));
     const std::string got[][2] = {
         {d.FamilyName, w[1]},
@@ -73,7 +76,7 @@ TEST(RealFonts, DescribedAsFontToolsReadsThem) {
         {d.VendorName, VendorName(w[15])},
         {d.FontFile, path},
     };
-    for (const auto& pair : got) EXPECT_EQ(pair[0], pair[1]) << w[0];
+    for (const auto& pair : got) EXPECT_EQ(pair[0], pair[1]) << named;
     ++fonts;
   }
   EXPECT_GT(fonts, 50) << "the real fonts of the fixture expectations";

@@ -120,7 +120,9 @@ TEST(NameTable, FieldSizeLimits) {
     uint16_t nameId;
     size_t units;
     bool stored;
-  } cases[] = {{1, 31, true}, {1, 32, false}, {2, 31, true}, {2, 32, false}, {4, 63, true}, {4, 64, false}};
+    size_t kept;  // the characters the field holds: a family too long is cut, other names are dropped
+  } cases[] = {{1, 31, true, 31}, {1, 32, true, 31}, {1, 200, true, 31}, {2, 31, true, 31},
+               {2, 32, false, 0}, {4, 63, true, 63}, {4, 64, false, 0}};
   for (const auto& c : cases) {
     std::vector<Rec> records = English("Family", "Style", "Full");
     for (Rec& rec : records)
@@ -129,15 +131,95 @@ TEST(NameTable, FieldSizeLimits) {
     EXPECT_EQ(r.ok, c.stored) << c.nameId << "/" << c.units;
     const char* field = c.nameId == 1 ? r.record.Record.FamilyName
                         : c.nameId == 2 ? r.record.StyleName : r.record.FullName;
-    EXPECT_EQ(std::string(field), c.stored ? std::string(c.units, 'x') : "") << c.nameId << "/" << c.units;
+    EXPECT_EQ(std::string(field), std::string(c.kept, 'x')) << c.nameId << "/" << c.units;
   }
+}
+
+// A code page of double-byte characters for the cut: CJK ideographs take two bytes (a lead
+// byte 0x88 and a trail byte), everything else one, as in code page 936 or 932.
+bool FromUtf16ToDoubleByte(const uint16_t* units, size_t count, char* out, size_t outSize) {
+  std::string text;
+  for (size_t i = 0; i < count; ++i) {
+    if (units[i] >= 0x4E00 && units[i] <= 0x9FFF) {
+      text += '\x88';
+      text += char(0x40 + units[i] % 0x40);
+    } else {
+      text += units[i] < 0x80 ? char(units[i]) : '?';
+    }
+  }
+  if (text.size() + 1 > outSize) return false;
+  std::memcpy(out, text.c_str(), text.size() + 1);
+  return true;
+}
+
+Rec WinUnits(uint16_t id, const std::vector<uint16_t>& units) {
+  Rec r{3, 1, 0x0409, id, {}};
+  for (uint16_t u : units) {
+    r.bytes.push_back(uint8_t(u >> 8));
+    r.bytes.push_back(uint8_t(u));
+  }
+  return r;
+}
+
+TEST(NameTable, LongWindowsFamilyIsCutAsGdiListsIt) {
+  const std::string noto = "Noto Sans ExtraCondensed ExtraBold";  // 34 units
+  const struct {
+    const char* why;
+    std::vector<Rec> records;
+    bool ok;
+    const char* family;
+  } cases[] = {
+      {"no Macintosh names: the first 31 characters", English(noto), true, "Noto Sans ExtraCondensed ExtraB"},
+      {"a Macintosh family takes its place", Join(Macintosh(), English(noto)), true, "Mac Family"},
+      {"Macintosh names without a family: cut, and the Windows names stand",
+       Join({Mac(2, "Mac Style"), Mac(4, "Mac Full")}, English(noto)), true, "Noto Sans ExtraCondensed ExtraB"},
+      {"a shorter English family met later is stored instead",
+       Join({Win(1, "Short")}, English(noto)), true, "Short"},
+      {"a long preferred family stays final, cut",
+       Join(English("English"), {Pref(1, std::string(40, 'P'))}), true, "PPPPPPPPPPPPPPPPPPPPPPPPPPPPPPP"},
+      {"a stored family is not replaced by a long one met later",
+       Join({Win(1, std::string(40, 'L'))}, English("Kept")), true, "Kept"},
+      {"style missing: the read still fails", {Win(1, noto), Win(4, "Full")}, false, "Noto Sans ExtraCondensed ExtraB"},
+  };
+  for (const auto& c : cases) {
+    Result r = Read(Table(c.records));
+    EXPECT_EQ(r.ok, c.ok) << c.why;
+    EXPECT_STREQ(r.record.Record.FamilyName, c.family) << c.why;
+  }
+}
+
+TEST(NameTable, CutKeepsWholeCharacters) {
+  static const VendorNames vendors = TestVendorNames();
+  static const TextCodec doubleByte{Cp1252Codec().lowerInPlace, FromUtf16ToDoubleByte};
+  const ReaderEnv env{&doubleByte, &vendors};
+  auto family = [&](const std::vector<uint16_t>& units) {
+    const std::vector<uint8_t> table = Table({WinUnits(1, units), Win(2, "Regular"), Win(4, "Full")});
+    MemoryBytes memory{table.data(), uint32_t(table.size())};
+    Result r{false, {}, {}};
+    r.ok = ReadNameTable(MemorySource(&memory), 0, uint32_t(table.size()), env, &r.record, &r.state);
+    EXPECT_TRUE(r.ok);
+    return std::string(r.record.Record.FamilyName);
+  };
+  // 16 ideographs need 32 bytes and the NUL: 15 fit, the 16th is not split.
+  const std::vector<uint16_t> ideographs(16, 0x4E2D);
+  std::string fifteen;
+  for (int i = 0; i < 15; ++i) fifteen += "\x88\x6D";
+  EXPECT_EQ(family(ideographs), fifteen);
+  // "A" and 15 ideographs fill 31 bytes exactly.
+  std::vector<uint16_t> lead = {'A'};
+  lead.insert(lead.end(), 15, 0x4E2D);
+  EXPECT_EQ(family(lead), "A" + fifteen);
+  // 30 letters and a surrogate pair: the pair would be cut in two, so it goes whole.
+  std::vector<uint16_t> pair(30, 'x');
+  pair.insert(pair.end(), {0xD83D, 0xDE00, 'y'});
+  EXPECT_EQ(family(pair), std::string(30, 'x'));
 }
 
 TEST(NameTable, SymbolEncodingEvenWhenTheNameDoesNotFit) {
   Result r = Read(Table({Win(1, std::string(40, 's'), 0x0409, 0), Win(2, "Regular"), Win(4, "Full")}));
-  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.ok);
   EXPECT_TRUE(r.state.symbolEncoding);
-  EXPECT_STREQ(r.record.Record.FamilyName, "");
+  EXPECT_EQ(std::string(r.record.Record.FamilyName), std::string(31, 's'));
 }
 
 TEST(NameTable, MacintoshFallback) {
@@ -216,11 +298,16 @@ TEST(NameTable, RecordsOutsideTheStorageAreSkipped) {
 }
 
 TEST(NameTable, PreferredNameTooLongStillCounts) {
-  // Met first, the preferred family is not stored but makes the field final.
+  // Met first, the preferred family does not fit but makes the field final: the English
+  // family is not taken, and the preferred one is kept cut.
   Result r = Read(Table(Join(English("English"), {Pref(1, std::string(32, 'P'))})));
-  EXPECT_FALSE(r.ok);
-  EXPECT_STREQ(r.record.Record.FamilyName, "");
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(std::string(r.record.Record.FamilyName), std::string(31, 'P'));
   EXPECT_STREQ(r.record.StyleName, "Regular");
+  // A style name does not fit the same way, and is not cut: the read fails.
+  Result style = Read(Table(Join(English("English"), {Pref(2, std::string(32, 'S'))})));
+  EXPECT_FALSE(style.ok);
+  EXPECT_STREQ(style.record.StyleName, "");
 }
 
 TEST(NameTable, ShortTablesAndCounts) {

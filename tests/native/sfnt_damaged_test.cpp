@@ -70,6 +70,31 @@ TEST(SfntDamaged, EveryPrefixOfAValidFont) {
   }
 }
 
+TEST(SfntDamaged, EveryPrefixOfACollection) {
+  const std::vector<uint8_t> ttc = Fixture("collection_v2.ttc");
+  const uint32_t faces = U32At(ttc, 8);
+  ASSERT_EQ(faces, 3u);
+  const size_t header = 12 + 4 * faces;
+  static TestEnv testEnv;
+  for (uint32_t face = 0; face < faces; ++face) {
+    // The face needs the header's offsets, its directory and its tables.
+    const size_t at = U32At(ttc, 12 + 4 * face);
+    const size_t count = (ttc[at + 4] << 8) | ttc[at + 5];
+    size_t needed = std::max(header, at + 12 + 16 * count);
+    for (size_t i = 0; i < count; ++i) {
+      const size_t entry = at + 12 + 16 * i;
+      needed = std::max<size_t>(needed, size_t(U32At(ttc, entry + 8)) + U32At(ttc, entry + 12));
+    }
+    for (size_t size = 0; size <= ttc.size(); ++size) {
+      MemoryBytes memory{ttc.data(), uint32_t(size)};
+      FontFileRecord record = {};
+      ASSERT_EQ(ReadSfntFace(MemorySource(&memory), testEnv.env, face, &record), size >= needed)
+          << "face " << face << " cut to " << size;
+      ASSERT_EQ(CountSfntFaces(MemorySource(&memory)), size >= header ? faces : 0u) << size;
+    }
+  }
+}
+
 TEST(SfntDamaged, DirectoryEntries) {
   const std::vector<uint8_t> base = Fixture("base.ttf");
   const uint32_t size = uint32_t(base.size());

@@ -96,7 +96,7 @@ TEST(SfntReader, AcceptsOrRefusesTheWholeFile) {
       {"name_storage_past_end.ttf", false},
       {"name_count0.ttf", false},
       {"french_only.ttf", false},
-      {"long_family_nomac.ttf", false},
+      {"long_family_nomac.ttf", true},
       {"long_family_mac.ttf", true},
       {"marlett.ttf", false},
       {"fb_truetype.ttf", true},
@@ -260,6 +260,145 @@ TEST(SfntReader, FailedTableReads) {
 
   EXPECT_FALSE(ReadWithFailingTable("base.ttf", "head").ok);
   EXPECT_FALSE(ReadWithFailingTable("base.ttf", "name").ok);
+}
+
+Outcome ReadFace(const std::vector<uint8_t>& bytes, uint32_t face) {
+  static TestEnv testEnv;
+  MemoryBytes memory{bytes.data(), uint32_t(bytes.size())};
+  Outcome out{false, {}};
+  out.ok = ReadSfntFace(MemorySource(&memory), testEnv.env, face, &out.record);
+  return out;
+}
+
+int32_t FindFace(const std::vector<uint8_t>& bytes, const char* fullName) {
+  static TestEnv testEnv;
+  MemoryBytes memory{bytes.data(), uint32_t(bytes.size())};
+  return FindSfntFace(MemorySource(&memory), testEnv.env, fullName);
+}
+
+uint32_t Faces(const std::vector<uint8_t>& bytes) {
+  MemoryBytes memory{bytes.data(), uint32_t(bytes.size())};
+  return CountSfntFaces(MemorySource(&memory));
+}
+
+// Little-endian words of bytes summed, as the checksums sum a table.
+uint32_t WordSum(const std::vector<uint8_t>& bytes) {
+  uint32_t sum = 0;
+  for (size_t i = 0; i + 4 <= bytes.size(); i += 4)
+    sum += uint32_t(bytes[i]) | uint32_t(bytes[i + 1]) << 8 | uint32_t(bytes[i + 2]) << 16 | uint32_t(bytes[i + 3]) << 24;
+  return sum;
+}
+
+TEST(SfntCollection, EveryFaceIsReadFromItsOwnDirectory) {
+  std::vector<uint8_t> hmtx, boldHmtx;
+  for (int i = 1; i < 43; ++i) hmtx.push_back(uint8_t(i));  // the generator's tables
+  for (int i = 50; i < 90; ++i) boldHmtx.push_back(uint8_t(i));
+  const struct {
+    const char *family, *full;
+    uint16_t weight;
+    uint8_t format;
+    uint32_t widthSum, cov1;
+    bool kern;
+  } faces[] = {
+      {"Sfnt Coll", "Sfnt Coll Regular", 400, 32, WordSum(hmtx), 0x01, true},
+      {"Sfnt Coll", "Sfnt Coll Bold", 700, 32, WordSum(boldHmtx), 0x01, true},
+      {"Sfnt Other", "Sfnt Other Italic", 400, 65, WordSum(hmtx), 0x201, false},  // its own 'DSIG'
+  };
+  const uint32_t baseKern = ReadFixture("base.ttf").record.Record.KernChecksum;
+  ASSERT_NE(baseKern, 0u);
+  for (const char* file : {"collection_v1.ttc", "collection_v2.ttc"}) {
+    const std::vector<uint8_t> bytes = Fixture(file);
+    ASSERT_EQ(Faces(bytes), 3u) << file;
+    for (uint32_t i = 0; i < 3; ++i) {
+      const Outcome o = ReadFace(bytes, i);
+      ASSERT_TRUE(o.ok) << file << " face " << i;
+      const FontRecord& r = o.record.Record;
+      EXPECT_STREQ(r.FamilyName, faces[i].family) << file << " face " << i;
+      EXPECT_STREQ(o.record.FullName, faces[i].full) << file << " face " << i;
+      EXPECT_EQ(+r.Weight, faces[i].weight) << file << " face " << i;
+      EXPECT_EQ(+r.FormatCode, faces[i].format) << file << " face " << i;
+      EXPECT_EQ(+r.WidthChecksum, faces[i].widthSum) << file << " face " << i;
+      EXPECT_EQ(+r.KernChecksum, faces[i].kern ? baseKern : 0u) << file << " face " << i;
+      EXPECT_EQ(CoverageWord(r, 0), faces[i].cov1) << file << " face " << i;
+      // Byte for byte the record of the same face in a file of its own.
+      const Outcome alone = ReadFixture("collection_face" + std::to_string(i) + ".ttf");
+      ASSERT_TRUE(alone.ok);
+      EXPECT_EQ(std::memcmp(&alone.record, &o.record, sizeof o.record), 0) << file << " face " << i;
+    }
+    EXPECT_FALSE(ReadFace(bytes, 3).ok) << file;
+    // The first face is what the whole-file read gives.
+    const Outcome first = ReadBytes(bytes);
+    ASSERT_TRUE(first.ok);
+    EXPECT_STREQ(first.record.FullName, "Sfnt Coll Regular");
+  }
+  // A single font is one face.
+  const std::vector<uint8_t> base = Fixture("base.ttf");
+  EXPECT_EQ(Faces(base), 1u);
+  EXPECT_TRUE(ReadFace(base, 0).ok);
+  EXPECT_FALSE(ReadFace(base, 1).ok);
+}
+
+TEST(SfntCollection, FaceFoundByFullName) {
+  const std::vector<uint8_t> collection = Fixture("collection_v2.ttc");
+  const std::vector<uint8_t> twins = Fixture("collection_same_names.ttc");
+  const std::vector<uint8_t> single = Fixture("base.ttf");
+  const struct {
+    const std::vector<uint8_t>* file;
+    const char* name;
+    int32_t face;
+  } cases[] = {
+      {&collection, "Sfnt Coll Regular", 0}, {&collection, "Sfnt Coll Bold", 1},
+      {&collection, "sfnt other ITALIC", 2},  // letter case folded as the keys fold it
+      {&collection, "Sfnt Coll", -1},         {&collection, "Sfnt Coll Bold ", -1},
+      {&collection, "", -1},                  {&twins, "SFNT TWIN", 0},
+      {&single, "Sfnt Base Regular", 0},      {&single, "Sfnt Base", -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FindFace(*c.file, c.name), c.face) << c.name;
+  // The face found is the face read.
+  const Outcome bold = ReadFace(collection, uint32_t(FindFace(collection, "Sfnt Coll Bold")));
+  ASSERT_TRUE(bold.ok);
+  EXPECT_EQ(+bold.record.Record.Weight, 700);
+  // A face whose long family is cut is found by its full name like any other.
+  const std::vector<uint8_t> longFamily = Fixture("collection_long_family.ttc");
+  EXPECT_EQ(FindFace(longFamily, "Sfnt Long Regular"), 0);
+  const Outcome cut = ReadFace(longFamily, 0);
+  ASSERT_TRUE(cut.ok);
+  EXPECT_STREQ(cut.record.Record.FamilyName, "Sfnt Collection With A Long Fam");
+}
+
+TEST(SfntCollection, DamagedHeaders) {
+  const std::vector<uint8_t> good = Fixture("collection_v1.ttc");
+  auto put32 = [](std::vector<uint8_t>* b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) (*b)[at + i] = uint8_t(v >> (24 - 8 * i));
+  };
+  const uint32_t size = uint32_t(good.size());
+  const struct {
+    size_t at;  // 4 version, 8 count, 12 + 4 * face: a face's directory offset
+    uint32_t value;
+    uint32_t faces;    // what the count says then
+    bool faceReads[3];  // which of the three faces still read
+    const char* why;
+  } cases[] = {
+      {4, 0x00030000, 0, {false, false, false}, "unknown version"},
+      {4, 0x00010001, 0, {false, false, false}, "unknown minor version"},
+      {8, 0, 0, {false, false, false}, "no faces"},
+      {8, 257, 0, {false, false, false}, "more faces than a collection may hold"},
+      {8, 0xFFFFFFFF, 0, {false, false, false}, "a count whose offsets would lie past the end"},
+      {8, size / 4, 0, {false, false, false}, "offsets that reach past the end"},
+      {8, 2, 2, {true, true, false}, "fewer faces"},
+      {8, 4, 4, {true, true, true}, "a face whose offset is the next bytes"},
+      {16, 0xFFFFFFF0, 3, {true, false, true}, "a directory far past the end"},
+      {16, size - 4, 3, {true, false, true}, "a directory cut by the end"},
+      {16, 0, 3, {true, false, true}, "a directory at the header"},
+      {16, 12 + 4 * 3 + 8, 3, {true, false, true}, "a directory inside another"},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bytes = good;
+    put32(&bytes, c.at, c.value);
+    EXPECT_EQ(Faces(bytes), c.faces) << c.why;
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(ReadFace(bytes, i).ok, c.faceReads[i]) << c.why << ", face " << i;
+    EXPECT_EQ(FindFace(bytes, "Sfnt Other Italic"), c.faceReads[2] && c.faces > 2 ? 2 : -1) << c.why;
+  }
 }
 
 TEST(SfntReader, PanoseToPitchAndFamily) {

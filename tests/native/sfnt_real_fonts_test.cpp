@@ -1,5 +1,6 @@
 // Real fonts of the system and fontBuilder fonts, read by the reader and compared
-// field by field with what fontTools found in them when the fixtures were made.
+// field by field with what fontTools found in them when the fixtures were made; every face
+// of a collection on its own line.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -37,21 +38,32 @@ TEST(SfntRealFonts, MatchFontToolsFieldByField) {
   std::string line;
   std::getline(list, line);
   const std::vector<std::string> columns = SplitTabs(line);
-  ASSERT_EQ(columns.size(), 16u);
+  ASSERT_EQ(columns.size(), 17u);
+  ASSERT_EQ(columns.back(), "face");
 
   const TestEnv testEnv;
   const ReaderEnv& env = testEnv.env;
 
-  int fonts = 0;
+  int fonts = 0, collectionFaces = 0;
+  std::string lastPath;
+  std::vector<uint8_t> bytes;
   while (std::getline(list, line)) {
     const std::vector<std::string> want = SplitTabs(line);
     ASSERT_EQ(want.size(), columns.size()) << line;
-    std::ifstream file(want[0], std::ios::binary);
-    ASSERT_TRUE(file.good()) << want[0];
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+    if (want[0] != lastPath) bytes = FileBytes(lastPath = want[0]);
+    ASSERT_FALSE(bytes.empty()) << want[0];
     MemoryBytes memory{bytes.data(), uint32_t(bytes.size())};
+    const uint32_t face = uint32_t(std::stoul(want[16]));
     FontFileRecord record = {};
-    ASSERT_TRUE(ReadSfnt(MemorySource(&memory), env, &record)) << want[0];
+    ASSERT_TRUE(ReadSfntFace(MemorySource(&memory), env, face, &record)) << want[0] << " face " << face;
+    if (IsSfntCollection(MemorySource(&memory))) {
+      ++collectionFaces;
+      EXPECT_LT(face, CountSfntFaces(MemorySource(&memory))) << want[0];
+      // The face is found again by its full name, unless an earlier face has the same one.
+      const int32_t found = FindSfntFace(MemorySource(&memory), env, record.FullName);
+      EXPECT_GE(found, 0) << want[0];
+      EXPECT_LE(found, int32_t(face)) << want[0];
+    }
     const FontRecord& r = record.Record;
     const std::string got[] = {
         want[0],
@@ -70,11 +82,14 @@ TEST(SfntRealFonts, MatchFontToolsFieldByField) {
         std::to_string(CoverageWord(r, 1)),
         std::to_string(CoverageWord(r, 2)),
         std::to_string(r.VendorIndex),
+        want[16],
     };
-    for (size_t i = 1; i < columns.size(); ++i) EXPECT_EQ(got[i], want[i]) << want[0] << ": " << columns[i];
+    for (size_t i = 1; i < columns.size(); ++i)
+      EXPECT_EQ(got[i], want[i]) << want[0] << " face " << face << ": " << columns[i];
     ++fonts;
   }
-  EXPECT_GE(fonts, 2);  // at least the two fontBuilder fonts
+  EXPECT_GE(fonts, 5);            // at least the fontBuilder fonts and the faces of their collection
+  EXPECT_GE(collectionFaces, 3);  // the fontBuilder collection
 }
 
 }  // namespace

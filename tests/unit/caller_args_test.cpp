@@ -2,7 +2,10 @@
 // take the results, written back whatever the work answered, a fault included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <string>
 #include <new>
 
 #include "api/caller_args.h"
@@ -85,6 +88,41 @@ TEST(CallerArgs, TextsAreCopiedWholeAndNullStaysNull) {
   EXPECT_EQ(std::memcmp(list.get(), paths, sizeof paths), 0);
   EXPECT_TRUE(noList.Take(nullptr));
   EXPECT_EQ(noList.get(), nullptr);
+}
+
+TEST(CallerArgs, AFieldGoesIntoACallersRecordOnlyWhenAllOfTheRecordMayBeWritten) {
+  CallerPages pages;
+  const FontRequest callers = MakeRequest("Kept", 32, 400, 0, 9, 12345);
+  const int32_t answer = -501;
+  struct Case {
+    const char* name;
+    FontRequest* record;
+    bool written;
+  } cases[] = {
+      {"writable", reinterpret_cast<FontRequest*>(pages.Writable()), true},
+      {"ending where the memory ends", reinterpret_cast<FontRequest*>(pages.BeforeNoAccess(sizeof callers)), true},
+      {"one byte short", reinterpret_cast<FontRequest*>(pages.BeforeNoAccess(sizeof callers - 1)), false},
+      {"read-only", reinterpret_cast<FontRequest*>(pages.ReadOnly(&callers, sizeof callers)), false},
+      {"null", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    const size_t room = c.record ? std::min(sizeof callers, size_t(pages.NoAccess() - reinterpret_cast<char*>(c.record)))
+                                 : 0;
+    // The cases share the bytes before the no-access page.
+    if (c.record && c.written) std::memcpy(c.record, &callers, sizeof callers);
+    if (c.record && !c.written && room < sizeof callers) std::memset(c.record, 0, room);
+    EXPECT_EQ(WriteIntoCallerRecord(c.record, offsetof(FontRequest, Result), &answer, sizeof answer), c.written)
+        << c.name;
+    if (c.written) {
+      EXPECT_EQ(c.record->Result, answer) << c.name;
+      EXPECT_STREQ(c.record->FamilyName, "Kept") << c.name << ": only the field is written";
+      EXPECT_EQ(c.record->MetricsChecksum, 9u) << c.name;
+    } else if (c.record && room < sizeof callers) {
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(c.record), room), std::string(room, '\0'))
+          << c.name << ": nothing of a record that cannot take it all";
+    }
+  }
+  EXPECT_EQ(reinterpret_cast<FontRequest*>(pages.ReadOnly())->Result, 0) << "the read-only record stays as it was";
 }
 
 }  // namespace

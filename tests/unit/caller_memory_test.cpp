@@ -1,14 +1,17 @@
 // The guarded operations on a caller's memory: every kind of bad memory answers false
 // and the process goes on; good memory is copied exactly, never a byte further than
-// asked; faults elsewhere still reach the process's own handlers.
+// asked, and never written to learn whether it could be; guard pages stay armed; faults
+// elsewhere, and guard-page exceptions, still reach the process's own handlers.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "common/caller_pages.h"
 #include "sys/caller_memory.h"
+#include "sys/syscalls.h"
 
 namespace {
 
@@ -207,6 +210,114 @@ TEST(CallerMemory, OnlyExecutableMemoryCountsAsACallback) {
   for (const Case& c : cases) EXPECT_EQ(IsExecutableMemory(c.address), c.executable) << c.name;
   VirtualFree(code, 0, MEM_RELEASE);
   VirtualFree(guardedCode, 0, MEM_RELEASE);
+}
+
+bool StillGuarded(const void* page) {
+  MEMORY_BASIC_INFORMATION region{};
+  return VirtualQuery(page, &region, sizeof region) != 0 && (region.Protect & PAGE_GUARD);
+}
+
+TEST(CallerMemory, AGuardPageIsRefusedWithoutBeingTouched) {
+  CallerPages pages;
+  // The read-only page lies right before the guard page: its last bytes run into it.
+  char* readOnly = pages.ReadOnly("tail", 4);
+  char* guard = pages.Guard();
+  char* intoGuard = guard - 4;
+  struct Case {
+    const char* name;
+    std::function<bool()> operation;
+  } cases[] = {
+      {"copy from", [&] { char own[4]; return CopyFromCaller(own, guard, sizeof own); }},
+      {"copy to", [&] { return CopyToCaller(guard, "abcd", 4); }},
+      {"text", [&] { std::string out; return ReadCallerText(guard, kWholeText, &out); }},
+      {"text list", [&] { std::string out; return ReadCallerTextList(guard, &out); }},
+      {"writable", [&] { return IsWritableCaller(guard, 4); }},
+      {"copy from writable", [&] { char own[4]; return CopyFromWritableCaller(own, guard, sizeof own); }},
+      {"copy running into it", [&] { char own[8]; return CopyFromCaller(own, intoGuard, sizeof own); }},
+      {"callback", [&] { return IsExecutableMemory(guard); }},
+  };
+  for (const Case& c : cases) {
+    pages.Guard();  // armed again
+    EXPECT_FALSE(c.operation()) << c.name;
+    EXPECT_TRUE(StillGuarded(guard)) << c.name << ": the guard page was touched";
+  }
+  char own[8];
+  std::memset(own, '#', sizeof own);
+  pages.Guard();
+  EXPECT_FALSE(CopyFromCaller(own, intoGuard, sizeof own));
+  EXPECT_EQ(std::string(own, 8), std::string(4, '\0') + "####") << "the bytes before the guard page are read";
+  EXPECT_EQ(readOnly[0], 't');
+}
+
+// The system's answer for the guard page as if it were plain read-write memory, so that a
+// copy meets the guard-page exception itself, as when the page is armed right after the check.
+const char* gHiddenGuard = nullptr;
+SIZE_T WINAPI GuardLooksWritable(LPCVOID at, PMEMORY_BASIC_INFORMATION info, SIZE_T size) {
+  SIZE_T n = VirtualQuery(at, info, size);
+  if (n && info->BaseAddress == gHiddenGuard) info->Protect &= ~PAGE_GUARD;
+  return n;
+}
+int gGuardSeen = 0;
+LONG WINAPI ProcessGuardHandler(EXCEPTION_POINTERS* info) {
+  if (info->ExceptionRecord->ExceptionCode != EXCEPTION_GUARD_PAGE) return EXCEPTION_CONTINUE_SEARCH;
+  ++gGuardSeen;
+  return EXCEPTION_CONTINUE_EXECUTION;  // the system disarmed the page: the access goes through
+}
+
+TEST(CallerMemory, AGuardPageExceptionGoesOnToTheProcessHandlers) {
+  CallerPages pages;
+  char own[4];
+  ASSERT_FALSE(CopyFromCaller(own, pages.NoAccess(), sizeof own));  // the library's handler is in place
+  // Registered after the library's, so it hears only what that one passes on.
+  void* mine = AddVectoredExceptionHandler(0, ProcessGuardHandler);
+  ASSERT_TRUE(mine);
+  gGuardSeen = 0;
+  gHiddenGuard = pages.Guard();
+  {
+    SyscallOverride<decltype(Sys.VirtualQuery)> query(Sys.VirtualQuery, GuardLooksWritable);
+    std::memset(own, '#', sizeof own);
+    EXPECT_TRUE(CopyFromCaller(own, pages.Guard(), sizeof own)) << "the owner of the page let the access go on";
+    EXPECT_EQ(std::string(own, 4), std::string(4, '\0'));
+  }
+  RemoveVectoredExceptionHandler(mine);
+  EXPECT_EQ(gGuardSeen, 1) << "the library swallowed another's guard-page exception";
+}
+
+TEST(CallerMemory, WritabilityIsJudgedWithoutWritingTheCallersBytes) {
+  // The system counts every page written since the watch began.
+  char* watched = static_cast<char*>(
+      VirtualAlloc(nullptr, CallerPages::kPage, MEM_RESERVE | MEM_COMMIT | MEM_WRITE_WATCH, PAGE_READWRITE));
+  ASSERT_TRUE(watched);
+  std::memcpy(watched, "caller's bytes", 15);
+  ASSERT_EQ(ResetWriteWatch(watched, CallerPages::kPage), 0u);
+  char own[15] = {0};
+  EXPECT_TRUE(CopyFromWritableCaller(own, watched, sizeof own));
+  EXPECT_STREQ(own, "caller's bytes");
+  EXPECT_TRUE(IsWritableCaller(watched, CallerPages::kPage));
+  void* written[1] = {nullptr};
+  ULONG_PTR count = 1;
+  ULONG pageSize = 0;
+  ASSERT_EQ(GetWriteWatch(0, watched, CallerPages::kPage, written, &count, &pageSize), 0u);
+  EXPECT_EQ(count, 0u) << "the caller's page was written";
+  VirtualFree(watched, 0, MEM_RELEASE);
+
+  CallerPages pages;
+  struct Case {
+    const char* name;
+    const void* at;
+    size_t size;
+    bool writable;
+  } cases[] = {
+      {"writable", pages.Writable(), CallerPages::kPage, true},
+      {"up to a no-access page", pages.BeforeNoAccess(16), 16, true},
+      {"nothing", nullptr, 0, true},
+      {"one byte into no access", pages.BeforeNoAccess(16), 17, false},
+      {"read-only", pages.ReadOnly(), 4, false},
+      {"null", nullptr, 4, false},
+      {"unmapped", CallerPages::Unmapped(), 4, false},
+      {"released", pages.Released(), 4, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsWritableCaller(c.at, c.size), c.writable) << c.name;
 }
 
 int gSeenByProcess = 0;

@@ -65,9 +65,9 @@ class ChooserScripted : public ::testing::Test {
     gCalls.clear();
     gListed = {"Alpha"};
   }
-  int Run(FontRequest* request, const std::function<void(const ChooserDialog&)>& driver) {
+  int Run(ChooserAnswer* answer, const std::function<void(const ChooserDialog&)>& driver) {
     ChooserServices services{ScriptedInstall, ScriptedRemove};
-    return RunChooser([&] { return ShowChooser(owner_.Get(), request, services); }, driver);
+    return RunChooser([&] { return ShowChooser(owner_.Get(), answer, services); }, driver);
   }
   OwnerWindow owner_;
   SyscallOverride<decltype(Sys.EnumFontFamiliesA)> listing_{Sys.EnumFontFamiliesA, ScriptedListing};
@@ -75,9 +75,9 @@ class ChooserScripted : public ::testing::Test {
 }  // namespace
 
 TEST_F(ChooserScripted, EachMoveInstallsThePreviewAndTakesThePreviousOneAway) {
-  FontRequest request{};
+  ChooserAnswer answer;
   std::vector<std::vector<std::string>> steps;
-  int result = Run(&request, [&](const ChooserDialog& dialog) {
+  int result = Run(&answer, [&](const ChooserDialog& dialog) {
     auto step = [&](int control, const char* text) {
       gCalls.clear();
       ASSERT_TRUE(dialog.SelectText(control, text)) << text;
@@ -100,20 +100,22 @@ TEST_F(ChooserScripted, EachMoveInstallsThePreviewAndTakesThePreviousOneAway) {
   EXPECT_EQ(steps[4], V{"install Beta 32 1"});
   EXPECT_EQ(gCalls, V({"remove Beta 32 1", "install Beta 32 0"})) << "OK installs the preview for good";
   EXPECT_EQ(result, 0);
-  EXPECT_STREQ(request.FamilyName, "Beta");
+  EXPECT_EQ(answer.kind, ChooserAnswer::Kind::Chosen);
+  EXPECT_STREQ(answer.chosen.FamilyName, "Beta");
+  EXPECT_EQ(answer.chosen.Result, 0);
   owner_.Pump();
   EXPECT_EQ(owner_.FontChanges(), 1);
 }
 
 TEST_F(ChooserScripted, CancelTakesThePreviewAwayAndTellsTheOwnerNothing) {
-  FontRequest request{};
-  Run(&request, [&](const ChooserDialog& dialog) {
+  ChooserAnswer answer;
+  Run(&answer, [&](const ChooserDialog& dialog) {
     ASSERT_TRUE(dialog.SelectText(id::FamilyList, "Beta"));
     gCalls.clear();
     dialog.Click(IDCANCEL);
   });
   EXPECT_EQ(gCalls, std::vector<std::string>{"remove Beta 32 1"});
-  EXPECT_EQ(request.Result, -501);
+  EXPECT_EQ(answer.kind, ChooserAnswer::Kind::Cancelled);
   owner_.Pump();
   EXPECT_EQ(owner_.FontChanges(), 0);
   EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongA(owner_.Get(), GWL_WNDPROC)), OwnerWindow::Procedure());
@@ -122,8 +124,8 @@ TEST_F(ChooserScripted, CancelTakesThePreviewAwayAndTellsTheOwnerNothing) {
 TEST_F(ChooserScripted, FaultsInsideHandlersLeaveTheDialogRunning) {
   SyscallOverride<decltype(Sys.CreateFontIndirectA)> font(Sys.CreateFontIndirectA, FaultingCreateFont);
   SyscallOverride<decltype(Sys.DrawTextA)> draw(Sys.DrawTextA, FaultingDrawText);
-  FontRequest request{};
-  Run(&request, [&](const ChooserDialog& dialog) {
+  ChooserAnswer answer;
+  Run(&answer, [&](const ChooserDialog& dialog) {
     // The preview font and every family item fault; the lists are filled all the same.
     ASSERT_TRUE(dialog.SelectText(id::FamilyList, "Beta"));
     InvalidateRect(dialog.Control(id::FamilyList), nullptr, TRUE);
@@ -133,14 +135,14 @@ TEST_F(ChooserScripted, FaultsInsideHandlersLeaveTheDialogRunning) {
     EXPECT_TRUE(IsWindow(dialog.Window()));
     dialog.Click(IDCANCEL);
   });
-  EXPECT_EQ(request.Result, -501);
+  EXPECT_EQ(answer.kind, ChooserAnswer::Kind::Cancelled);
   EXPECT_EQ(gCalls, std::vector<std::string>({"install Beta 32 1", "remove Beta 32 1"}));
 }
 
 TEST_F(ChooserScripted, AFaultDuringInitialisationStillLeavesADialogThatCloses) {
   SyscallOverride<decltype(Sys.InitCommonControls)> init(Sys.InitCommonControls, FaultingInitCommonControls);
-  FontRequest request{};
-  Run(&request, [&](const ChooserDialog& dialog) {
+  ChooserAnswer answer;
+  Run(&answer, [&](const ChooserDialog& dialog) {
     EXPECT_EQ(dialog.Items(id::FamilyList), std::vector<std::string>{});
     dialog.Click(IDCANCEL);
   });
@@ -151,20 +153,19 @@ TEST_F(ChooserScripted, AFaultDuringInitialisationStillLeavesADialogThatCloses) 
 
 TEST_F(ChooserScripted, ADialogThatCannotBeCreatedAnswersMinusThree) {
   ChooserServices services{ScriptedInstall, ScriptedRemove};
-  FontRequest request{};
-  request.Result = 77;
+  ChooserAnswer answer;
   {
     SyscallOverride<decltype(Sys.DialogBoxParamA)> refuse(Sys.DialogBoxParamA, FailingDialogBox);
-    EXPECT_EQ(ShowChooser(owner_.Get(), &request, services), -3);
+    EXPECT_EQ(ShowChooser(owner_.Get(), &answer, services), -3);
   }
-  EXPECT_EQ(request.Result, 77);
+  EXPECT_EQ(answer.kind, ChooserAnswer::Kind::None);
   // Only one chooser at a time: a second one while the first is open cannot be shown.
   int second = 0;
-  Run(&request, [&](const ChooserDialog& dialog) {
+  Run(&answer, [&](const ChooserDialog& dialog) {
     second = ShowChooser(nullptr, nullptr, services);
     dialog.Click(IDCANCEL);
   });
   EXPECT_EQ(second, -3);
-  EXPECT_EQ(request.Result, -501) << "the first one still works";
+  EXPECT_EQ(answer.kind, ChooserAnswer::Kind::Cancelled) << "the first one still works";
 }
 

@@ -348,23 +348,7 @@ bool SyscallWatch::InFaultSet(const CallInfo& info) const {
   return !fault_.when || fault_.when(info);
 }
 
-namespace {
-// The library asks some calls on a pool thread while its caller's thread goes on (the look
-// ahead of a refresh): the counts and the fault's place are kept under one lock.
-struct JudgeLock {
-  JudgeLock() { EnterCriticalSection(&Section()); }
-  ~JudgeLock() { LeaveCriticalSection(&Section()); }
-  static CRITICAL_SECTION& Section() {
-    static CRITICAL_SECTION section;
-    static const bool made = (InitializeCriticalSection(&section), true);
-    (void)made;
-    return section;
-  }
-};
-}  // namespace
-
 SyscallWatch::Verdict SyscallWatch::Judge(const CallInfo& info) {
-  JudgeLock lock;
   ++count_[Index(info.call)];
   if (!armed_ || !InFaultSet(info)) return Verdict::Pass;
   ++seen_;

@@ -248,6 +248,32 @@ TEST_F(FillFromRecord, Level2ExpandsTheRecordByItsIndex) {
   EXPECT_STREQ(mm.d.ExtraFile, "C:\\psfonts\\pfm\\Myri.mmm");
 }
 
+// A PostScript OpenType record names its own file to load from when the outline file that
+// its path gives (the same name with ".PFB") does not exist.
+TEST_F(FillFromRecord, PostScriptOpenTypeFontFileIsAFileThatExists) {
+  const std::string folder = MakeTempFolder("otf");
+  for (const char* name : {"\\C059-Roman.otf", "\\Paired.otf", "\\Paired.PFB", "\\Sample.pfm"})
+    ASSERT_TRUE(WriteBytes(folder + name, "font", 4)) << name;
+  struct Case {
+    std::string path, fontFile;
+  } cases[] = {
+      {folder + "\\C059-Roman.otf", folder + "\\C059-Roman.otf"},
+      {folder + "\\Absent.otf", folder + "\\Absent.otf"},
+      {folder + "\\Cambria.ttc", folder + "\\Cambria.ttc"},
+      {folder + "\\Paired.otf", folder + "\\Paired.PFB"},  // an outline file stands there
+      {folder + "\\Sample.pfm", folder + "\\Sample.PFB"},  // not an OpenType file: as derived
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    FontRecord record = Store(66, "C059-Roman", c.path);
+    PatternedDescription out;
+    ASSERT_EQ(FillFontDescription(2, &out.d, &record, false, nullptr), 0);
+    EXPECT_EQ(c.fontFile, out.d.FontFile);
+    EXPECT_EQ(c.path, out.d.MetricsFile);
+    EXPECT_STREQ(out.d.ExtraFile, "");
+  }
+}
+
 TEST_F(FillFromRecord, UnexpandableRecordGivesEmptyExtendedTexts) {
   // A TrueType names string without a tab cannot be split into full and style name.
   FontRecord record = Store(32, "NoTabHere", "C:\\fonts\\broken.ttf");

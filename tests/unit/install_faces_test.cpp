@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "api/caller_args.h"
 #include "api/library_state.h"
 #include "common/caller_pages.h"
 #include "common/test_database.h"
@@ -95,23 +96,87 @@ TEST_F(DiskPrompt, EndsWhenTheFileAppearsOrTheBoxCannotBeShown) {
   EXPECT_EQ(Boxes.size(), 1u);
 }
 
-TEST_F(DiskPrompt, ACallersTextThatCannotBeReadIsAFaultAndShowsNoBox) {
+// The export takes the caller's text at its frame; the prompt works on that copy.
+TEST_F(DiskPrompt, ACallersTextThatCannotBeReadIsAFaultOnlyWhenABoxNeedsIt) {
   CallerPages pages;
   FontFileRecord onDisk = Face("Alpha", record_flags::OnRemovableDrive);
-  const char* unusable[] = {CallerPages::Unmapped(), pages.Released(), pages.NoAccess(),
+  const char* unusable[] = {CallerPages::Unmapped(), pages.Released(), pages.NoAccess(), pages.Guard(),
                             pages.Unterminated(100)};
+  std::string present = MakeTempFolder("disk") + "\\here.ttf";
+  ASSERT_TRUE(WriteBytes(present, "x", 1));
   for (const char* text : unusable) {
-    EXPECT_EQ(PromptForDisk(onDisk, "R:\\gone.ttf", text), -1) << static_cast<const void*>(text);
-    std::string present = MakeTempFolder("disk") + "\\here.ttf";
-    ASSERT_TRUE(WriteBytes(present, "x", 1));
-    EXPECT_EQ(PromptForDisk(onDisk, present.c_str(), text), 0) << "read only when a box is shown";
+    CallerPromptText prompt;
+    prompt.Take(text);
+    EXPECT_EQ(PromptForDisk(onDisk, "R:\\gone.ttf", prompt.get()), -1) << static_cast<const void*>(text);
+    EXPECT_EQ(PromptForDisk(onDisk, present.c_str(), prompt.get()), 0) << "needed only when a box is shown";
   }
   EXPECT_TRUE(Boxes.empty());
   // 255 characters are all the box shows: the bytes past them are never read.
   Answers = {IDCANCEL};
-  EXPECT_EQ(PromptForDisk(onDisk, "R:\\gone.ttf", pages.Unterminated(255)), 2);
+  CallerPromptText longest;
+  longest.Take(pages.Unterminated(255));
+  EXPECT_EQ(PromptForDisk(onDisk, "R:\\gone.ttf", longest.get()), 2);
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_NE(Boxes[0].find("\n\n" + std::string(255, 'A') + "|"), std::string::npos);
+  // The copy is the caller's text as it was taken: a later change of the caller's is not seen.
+  char callers[] = "Insert disk 3";
+  CallerPromptText taken;
+  taken.Take(callers);
+  callers[12] = '4';
+  Boxes.clear();
+  Answers = {IDCANCEL};
+  EXPECT_EQ(PromptForDisk(onDisk, "R:\\gone.ttf", taken.get()), 2);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].find("\n\nInsert disk 3|"), std::string::npos);
+  CallerPromptText none, never;
+  none.Take(nullptr);
+  never.Take(GX_NEVER_PROMPT);
+  EXPECT_EQ(none.get(), nullptr);
+  EXPECT_EQ(never.get(), GX_NEVER_PROMPT);
+}
+
+namespace {
+UINT CurrentErrorMode() {
+  UINT mode = SetErrorMode(0);
+  SetErrorMode(mode);
+  return mode;
+}
+std::vector<UINT> gModesInBox;
+int WINAPI BoxNotingErrorMode(HWND, LPCSTR, LPCSTR, UINT) {
+  gModesInBox.push_back(CurrentErrorMode());
+  return IDCANCEL;
+}
+}  // namespace
+
+TEST_F(DiskPrompt, TheCallersErrorModeIsBackWhenThePromptEnds) {
+  SyscallOverride<decltype(Sys.MessageBoxA)> box(Sys.MessageBoxA, &BoxNotingErrorMode);
+  std::string present = MakeTempFolder("disk") + "\\here.ttf";
+  ASSERT_TRUE(WriteBytes(present, "x", 1));
+  FontFileRecord onDisk = Face("Alpha", record_flags::OnRemovableDrive);
+  const UINT before = CurrentErrorMode();
+  const UINT callers[] = {0, SEM_NOOPENFILEERRORBOX, SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX};
+  struct Case {
+    const char* name;
+    const char* path;
+    const char* text;
+    int32_t answer;
+  } cases[] = {
+      {"found", present.c_str(), nullptr, 0},
+      {"cancelled", "R:\\gone.ttf", nullptr, 2},
+      {"prompting ruled out", "R:\\gone.ttf", GX_NEVER_PROMPT, 5},
+      {"a text that could not be read", "R:\\gone.ttf", kUnreadablePromptText, -1},
+  };
+  for (UINT mode : callers) {
+    for (const Case& c : cases) {
+      SetErrorMode(mode);
+      gModesInBox.clear();
+      EXPECT_EQ(PromptForDisk(onDisk, c.path, c.text), c.answer) << c.name;
+      EXPECT_EQ(CurrentErrorMode(), mode) << c.name << ": the caller's mode " << mode;
+      for (UINT inBox : gModesInBox)
+        EXPECT_EQ(inBox, mode | SEM_FAILCRITICALERRORS) << c.name << ": no critical-error boxes, the caller's rest kept";
+    }
+  }
+  SetErrorMode(before);
 }
 
 TEST(Type1Faces, ManagerFlagsFollowStyleAndFormat) {

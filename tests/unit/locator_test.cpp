@@ -78,13 +78,17 @@ TEST(Locator, TrueTypeAndOpenTypeAreNotLookedForOnDisk) {
   struct Case {
     const char* path;
     uint8_t format;
-  } cases[] = {{"C:\\FONTS\\ARIAL.TTF", 32}, {"D:\\X\\FONT.OTF", 66}, {"C:\\nowhere\\font.TtF", 32}};
+  } cases[] = {{"C:\\FONTS\\ARIAL.TTF", 32},   {"D:\\X\\FONT.OTF", 66},      {"C:\\nowhere\\font.TtF", 32},
+               {"C:\\FONTS\\CAMBRIA.TTC", 32}, {"D:\\X\\Source.otc", 66},    {"C:\\nowhere\\font.tTc", 32}};
   for (const Case& c : cases) {
     FontFileRecord r = Zeroed();
     EXPECT_EQ(IdentifyFontFile(c.path, &r), 0) << c.path;
     EXPECT_EQ(r.Record.FormatCode, c.format) << c.path;
     EXPECT_STREQ(r.FilePath, c.path);
+    EXPECT_TRUE(IsSfntFilePath(c.path)) << c.path;
   }
+  for (const char* other : {"C:\\PS\\TIMES.PFB", "C:\\PS\\TIMES.PFM", "C:\\FONTS\\ARIAL.TT_", "C:\\FONTS\\ttc", ""})
+    EXPECT_FALSE(IsSfntFilePath(other)) << other;
 }
 
 TEST(Locator, MetricsInSubfolderFindsOutlineInParent) {

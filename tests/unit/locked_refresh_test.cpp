@@ -18,7 +18,7 @@ namespace {
 std::string gReplaced;               // the database file another process replaces
 std::vector<uint8_t> gReplacement;   // with these bytes,
 int gWaits = 0;                      // as the first wait for the lock begins
-// The lock is waited for with a time limit; a look at an object's state (the watched
+// The lock is waited for with a time limit; a check of an object's state (the watched
 // Fonts keys' event) waits for no time and is no wait for the lock.
 DWORD WINAPI WaitAsAnotherWrites(HANDLE h, DWORD ms) {
   if (ms != 0 && ++gWaits == 1 && !gReplacement.empty()) {

@@ -1,7 +1,7 @@
 // What the refresh remembers of the listed faces it leaves out, with the enumeration and
 // the clock scripted through the system-call table and the prefix's own registry, profile
 // and files: a remembered face costs no registry, profile or file call until a place its
-// discovery read changes; each kind of change makes it looked at again; a look too soon
+// discovery read changes; each kind of change makes it looked at again; a check too soon
 // after a change is not trusted; and the records and the file come out as a refresh that
 // discovers everything again gives them. Also the recognition of signed TrueType faces.
 #include <gtest/gtest.h>
@@ -9,7 +9,6 @@
 #include <windows.h>
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -149,7 +148,8 @@ TEST_F(RefreshMemory, FacesLeftOutCostNoLookupWhileNothingChanged) {
     SyscallWatch first(kDiscoveryCalls);
     Refresh();
     EXPECT_GT(Lookups(first), 0) << "the first refresh discovers";
-    EXPECT_EQ(first.Count(Call::CreateFileA), 1) << "the refused file is read once";
+    EXPECT_EQ(OpensOf(broken), 1) << "the refused file is read";
+    EXPECT_EQ(OpensOf(known), 0) << "the file of a stored record is not read";
   }
   ASSERT_EQ(Records().size(), 1u);
   EXPECT_EQ(Records()[0].Installed, 1);
@@ -161,15 +161,14 @@ TEST_F(RefreshMemory, FacesLeftOutCostNoLookupWhileNothingChanged) {
     SyscallOverride<decltype(Sys.WaitForSingleObject)> noted(Sys.WaitForSingleObject, &NoteAskingThread);
     SyscallWatch again(kDiscoveryCalls);
     Refresh();
-    EXPECT_NE(gAskingThread, 0u);
-    EXPECT_NE(gAskingThread, GetCurrentThreadId()) << "asked on the pool's thread, while the walk runs";
+    EXPECT_EQ(gAskingThread, GetCurrentThreadId()) << "checked inline, on the refresh's own thread";
     EXPECT_EQ(again.Count(Call::RegQueryValueExA), 0);
     EXPECT_EQ(again.Count(Call::GetProfileStringA), 0);
     EXPECT_EQ(again.Count(Call::SearchPathA), 0);
     EXPECT_EQ(again.Count(Call::FindFirstFileA), 0);
     EXPECT_EQ(again.Count(Call::CreateFileA), 0);
     EXPECT_EQ(again.Count(Call::LoadStringA), 0) << "the Fonts key's name is the process's, loaded once";
-    // The look asks the watch of both Fonts keys once (the user's does not exist), and
+    // The check asks the watch of both Fonts keys once (the user's does not exist), and
     // neither key is opened again.
     EXPECT_EQ(again.Count(Call::WaitForSingleObject), 1);
     EXPECT_EQ(again.Count(Call::RegOpenKeyExA), 0);
@@ -184,7 +183,7 @@ TEST_F(RefreshMemory, FacesLeftOutCostNoLookupWhileNothingChanged) {
   EXPECT_EQ(gDCsTaken, 0);
 }
 
-// The look serves the faces the catalogue lacks: with none, a refresh asks nothing of the
+// The check serves the faces the catalogue lacks: with none, a refresh asks nothing of the
 // registry, the profile or the files.
 TEST_F(RefreshMemory, ARefreshThatRecognisesEveryFaceAsksNothing) {
   Register("Gx Any (TrueType)", "ANY.TTF");
@@ -240,84 +239,81 @@ TEST_F(RefreshMemory, EachKindOfChangeMakesALeftOutFaceLookedAtAgain) {
        },
        false},
   };
-  // The watch's question asked ahead on the pool's thread, and, where the system has no
-  // pool, asked when the first face needs it.
-  for (bool pooled : {true, false}) {
-    // The entries the changes of the pass before made.
-    Unregister(HKEY_LOCAL_MACHINE, "Liberation Sans (TrueType)");
-    Unregister(HKEY_CURRENT_USER, "DejaVu Sans Mono (TrueType)");
-    WriteProfileStringA("fonts", "DejaVu Serif (TrueType)", nullptr);
-    for (Case& c : cases) {
-      SCOPED_TRACE(std::string(c.what) + (pooled ? ", asked ahead" : ", without a pool"));
-      std::optional<SyscallOverride<SystemCallTable::CreateThreadpoolFn>> noPool;
-      if (!pooled) noPool.emplace(Sys.CreateThreadpool, nullptr);
-      const bool bare = c.face.family == "Gx Bare";
-      Hold(bare ? std::vector<TestFace>{{"Gx Stored", 32, 400, 0, 0, "Gx Stored\tRegular", fontsCopy}}
-                : std::vector<TestFace>{},
-           [&](DatabaseImage& image) {
-             if (bare) image.records[0].FilePathKey = FamilyKey(fontsCopy.c_str());
-           });
-      c.before();
-      AgeEverything();
-      gListed = InTwoCharsets({c.face});
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool bare = c.face.family == "Gx Bare";
+    Hold(bare ? std::vector<TestFace>{{"Gx Stored", 32, 400, 0, 0, "Gx Stored\tRegular", fontsCopy}}
+              : std::vector<TestFace>{},
+         [&](DatabaseImage& image) {
+           if (bare) image.records[0].FilePathKey = FamilyKey(fontsCopy.c_str());
+         });
+    c.before();
+    AgeEverything();
+    gListed = InTwoCharsets({c.face});
+    Refresh();
+    EXPECT_EQ(Records().size(), bare ? 1u : 0u) << "left out at first";
+    if (bare) {
+      EXPECT_EQ(Records()[0].Installed, 1);
+    }
+    {
+      SyscallWatch quiet(kDiscoveryCalls);
       Refresh();
-      EXPECT_EQ(Records().size(), bare ? 1u : 0u) << "left out at first";
-      if (bare) {
-        EXPECT_EQ(Records()[0].Installed, 1);
-      }
-      {
-        SyscallWatch quiet(kDiscoveryCalls);
-        Refresh();
-        EXPECT_EQ(Lookups(quiet), 0) << "nothing changed: nothing looked up";
-        EXPECT_EQ(quiet.Count(Call::CreateFileA), 0);
-      }
-      c.change();
-      AgeEverything();
-      {
-        SyscallWatch after(kDiscoveryCalls);
-        Refresh();
-        EXPECT_GT(Lookups(after) + after.Count(Call::CreateFileA), 0) << "looked at again";
-      }
-      if (c.entered) {
-        const FontRecord* r = Stored(c.face.family.c_str(), 32);
-        ASSERT_NE(r, nullptr);
-        EXPECT_EQ(r->SystemListed, 1);
-        EXPECT_EQ(r->Installed, 1);
-      } else {
-        ASSERT_EQ(Records().size(), 1u);
-        EXPECT_EQ(Records()[0].Installed, 0);
-      }
+      EXPECT_EQ(Lookups(quiet), 0) << "nothing changed: nothing looked up";
+      EXPECT_EQ(quiet.Count(Call::CreateFileA), 0);
+    }
+    c.change();
+    AgeEverything();
+    {
+      SyscallWatch after(kDiscoveryCalls);
+      Refresh();
+      EXPECT_GT(Lookups(after) + after.Count(Call::CreateFileA), 0) << "looked at again";
+    }
+    if (c.entered) {
+      const FontRecord* r = Stored(c.face.family.c_str(), 32);
+      ASSERT_NE(r, nullptr);
+      EXPECT_EQ(r->SystemListed, 1);
+      EXPECT_EQ(r->Installed, 1);
+    } else {
+      ASSERT_EQ(Records().size(), 1u);
+      EXPECT_EQ(Records()[0].Installed, 0);
     }
   }
 }
 
-// What a stub holds, and what the search path finds, no look sees: such faces are
-// discovered at every refresh, as before.
+// What a stub holds, and what the search path finds, no check sees: such faces are
+// discovered at every refresh, so that a stub that names another file, or a file put on
+// the search path, is entered at the next refresh while every place checked stays as it was.
 TEST_F(RefreshMemory, FacesFoundThroughAStubOrTheSearchPathAreNotRemembered) {
   const std::string refused = Copy(kDejaVuSerif, folder_ + "\\STUBBED.TTF", 300);
-  std::string stub(1300, '\0');
-  stub.replace(1024, refused.size(), refused);
-  const std::string stubPath = fonts_ + "GXMEMSTUB.FOT";
-  ASSERT_TRUE(WriteBytes(stubPath, stub.data(), stub.size()));
-  Register("Gx Stubbed (TrueType)", "GXMEMSTUB.FOT");
-  Register("Gx Searched (TrueType)", "GXMEMNOWHERE.TTF");  // in no folder at all
+  const std::string good = Copy(kDejaVuSerif, folder_ + "\\GOOD.TTF");
+  const std::string stubPath = folder_ + "\\GXMEMSTUB.FOT";  // outside every stamped place
+  auto writeStub = [&](const std::string& target) {
+    std::string stub(1300, '\0');
+    stub.replace(1024, target.size(), target);
+    ASSERT_TRUE(WriteBytes(stubPath, stub.data(), stub.size()));
+  };
+  writeStub(refused);
+  char windows[MAX_PATH];
+  GetWindowsDirectoryA(windows, sizeof windows);
+  const std::string searched = std::string(windows) + "\\GXMEMSEARCHED.TTF";  // on the search path
+  DeleteFileA(searched.c_str());
+  Register("Gx Stubbed (TrueType)", stubPath);
+  Register("Gx Searched (TrueType)", "GXMEMSEARCHED.TTF");
   gListed = {Face("Gx Stubbed", "Gx Stubbed"), Face("Gx Searched", "Gx Searched")};
   Refresh();
-  for (int round = 0; round < 2; ++round) {
-    SCOPED_TRACE(round);
-    SyscallWatch watch(kDiscoveryCalls);
-    Refresh();
-    EXPECT_EQ(watch.Count(Call::GetProfileStringA), 0) << "both are registered";
-    EXPECT_GE(watch.Count(Call::RegQueryValueExA), 2);
-    EXPECT_GE(watch.Count(Call::SearchPathA), 1);
-    EXPECT_GE(watch.Count(Call::CreateFileA), 1) << "the stub is read again";
-  }
+  Refresh();
   EXPECT_TRUE(Records().empty());
+  writeStub(good);
+  Copy(kLiberation, searched);
+  Refresh();
+  EXPECT_NE(Stored("DejaVu Serif", 32), nullptr) << "the stub's new file";
+  EXPECT_NE(Stored("Liberation Sans", 32), nullptr) << "the file found along the search path";
+  EXPECT_TRUE(DeleteFileA(searched.c_str()));
 }
 
-// A file keeps a coarse last-write time: a change made within the same stamp as the look
-// before it would not show. A look is trusted only once the stamps it saw have settled.
-TEST_F(RefreshMemory, ALookSoonAfterAChangeIsNotTrusted) {
+// A file keeps a coarse last-write time: a change made within the same stamp as the check
+// before it would not show. A check is trusted only once the stamps it saw have settled.
+TEST_F(RefreshMemory, ACheckSoonAfterAChangeIsNotTrusted) {
   gListed = {Face("Gx Nowhere", "Gx Nowhere")};
   WriteProfileStringA("fonts", "Gx Unread (TrueType)", "NOWHERE.TTF");  // the profile's stamp: now
   const FILETIME changed = RealNow();
@@ -327,7 +323,7 @@ TEST_F(RefreshMemory, ALookSoonAfterAChangeIsNotTrusted) {
     long long secondsAfterChange;
     bool looksUp;
   } steps[] = {
-      {1, true},    // the last look was not settled
+      {1, true},    // the last check was not settled
       {3, true},    // nor this one's basis, taken a second after the change
       {4, false},   // the basis taken at 3 s had settled
       {60, false},
@@ -368,8 +364,8 @@ TEST_F(RefreshMemory, AWatchIsSetWhereTheSystemRefusesThreadAgnosticWatches) {
   EXPECT_EQ(Lookups(older), 0);
 }
 
-// The keys' watch tells at once: a registration a moment after a look shows at the next.
-TEST_F(RefreshMemory, ARegistrationRightAfterALookShowsAtTheNextRefresh) {
+// The keys' watch tells at once: a registration a moment after a check shows at the next.
+TEST_F(RefreshMemory, ARegistrationRightAfterACheckShowsAtTheNextRefresh) {
   const std::string good = Copy(kLiberation, folder_ + "\\LIBSANS.TTF");
   gListed = {Face("Liberation Sans", "Liberation Sans")};
   for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
@@ -423,7 +419,7 @@ TEST_F(RefreshMemory, AFontsKeyDeletedAndMadeAgainIsOpenedAgain) {
   EXPECT_EQ(Records()[0].SystemListed, 1);
 }
 
-TEST_F(RefreshMemory, ALookThatRunsOutOfMemoryKeepsNothing) {
+TEST_F(RefreshMemory, ACheckThatRunsOutOfMemoryKeepsNothing) {
   Register("Gx Other (TrueType)", "OTHER.TTF");  // a machine's key to be asked
   gListed = {Face("Gx Nowhere", "Gx Nowhere")};
   {

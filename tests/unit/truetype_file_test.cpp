@@ -44,6 +44,37 @@ TEST(TrueTypeFile, ReadsAFontFile) {
   EXPECT_EQ(otf.Record.FormatCode, 65);
 }
 
+TEST(TrueTypeFile, FacesOfACollection) {
+  const std::string ttc = Fixture("collection_v1.ttc");
+  EXPECT_EQ(CountTrueTypeFaces(ttc.c_str()), 3u);
+  EXPECT_EQ(CountTrueTypeFaces(Fixture("base.ttf").c_str()), 1u);
+  EXPECT_EQ(CountTrueTypeFaces((MakeTempFolder("sfnt") + "\\absent.ttc").c_str()), 0u);
+  EXPECT_EQ(CountTrueTypeFaces("C:\\DISK1\\FONTS.TT_"), 0u);
+
+  const char* fullNames[] = {"Sfnt Coll Regular", "Sfnt Coll Bold", "Sfnt Other Italic"};
+  FontFileRecord first = RecordFor(ttc);
+  ASSERT_TRUE(ReadTrueTypeFile(&first));
+  EXPECT_STREQ(first.FullName, fullNames[0]);
+  for (uint32_t face = 0; face < 3; ++face) {
+    FontFileRecord byIndex = RecordFor(ttc);
+    ASSERT_TRUE(ReadTrueTypeFace(&byIndex, face)) << face;
+    EXPECT_STREQ(byIndex.FullName, fullNames[face]);
+    // Found again by the full name it holds, passed as the record's own field.
+    FontFileRecord byName = RecordFor(ttc);
+    std::strcpy(byName.FullName, fullNames[face]);
+    ASSERT_TRUE(ReadNamedTrueTypeFace(&byName, byName.FullName)) << face;
+    EXPECT_EQ(std::memcmp(&byName, &byIndex, sizeof byName), 0) << face;
+  }
+  FontFileRecord past = RecordFor(ttc);
+  EXPECT_FALSE(ReadTrueTypeFace(&past, 3));
+  FontFileRecord unnamed = RecordFor(ttc);
+  EXPECT_FALSE(ReadNamedTrueTypeFace(&unnamed, "Sfnt Coll"));
+  // A single font is its one face, whatever name is asked for.
+  FontFileRecord single = RecordFor(Fixture("base.ttf"));
+  ASSERT_TRUE(ReadNamedTrueTypeFace(&single, "Another Name"));
+  EXPECT_STREQ(single.FullName, "Sfnt Base Regular");
+}
+
 TEST(TrueTypeFile, NamesInTheSystemCodePage) {
   FontFileRecord r = RecordFor(Fixture("accented.ttf"));
   ASSERT_TRUE(ReadTrueTypeFile(&r));

@@ -124,11 +124,11 @@ run describe --level 1 "$(win "$work/type1")" "$(win "$work/sizes/junk.ttf")"
 expect_rc 1 "describe of a folder of lone Type 1 parts"
 [ "$(grep -c "found in folders not described" <<<"$out")" = 2 ] || fail "one summary line per reason: $out"
 expect_out "4 files found in folders not described: -301 (not a font file): a Type 1 font is read through its .pfm" "Type 1 parts summarised"
-expect_out "1 file found in folders not described: -301 (not a font file): font collections" "collections summarised"
+expect_out "1 file found in folders not described: -302 (font file unreadable or format not supported)" "an unreadable collection summarised"
 expect_out "junk.ttf"$'\n'"  not described: " "a file named outright is named"
 grep -q "One.pfb" <<<"$out" && fail "a summarised file is named without --verbose: $out"
 run describe --json "$(win "$work/type1")"
-json_check "summary objects" '[(r["files"], len(r["paths"]), r["result"]) for r in rows if "paths" in r] == [(1, 1, -301), (4, 4, -301)] and rows[0]["ok"] and last["exitCode"] == 1'
+json_check "summary objects" '[(r["files"], len(r["paths"]), r["result"]) for r in rows if "paths" in r] == [(1, 1, -302), (4, 4, -301)] and rows[0]["ok"] and last["exitCode"] == 1'
 expect_err "4 files found in folders not described" "--json: the summary also on standard error"
 run duplicates --verbose "$(win "$work/type1")"
 expect_rc 1 "duplicates --verbose"
@@ -136,14 +136,25 @@ expect_rc 1 "duplicates --verbose"
 
 # Errors of ranges and of arguments a command does not take name the option and what it
 # takes (asked in one batch: each line is answered as if it were run alone, checked below).
+# And a face of a collection named by its number, with its outlines.
+/usr/bin/python3 - "$fonts" "$work/pair.ttc" <<'PY'
+import sys
+from fontTools.ttLib import TTFont
+from fontTools.ttLib.ttCollection import TTCollection
+c = TTCollection()
+c.fonts = [TTFont(sys.argv[1] + "/DejaVuSans.ttf"), TTFont(sys.argv[1] + "/DejaVuSerif.ttf")]
+c.save(sys.argv[2])
+PY
 printf '%s\n' "metrics X --format truetype --weight abc" "info C059 --level 2 --json" \
-  "describe --level 3 $(win $fonts/DejaVuSans.ttf)" "remove-process --json" >"$work/usage-lines"
+  "describe --level 3 $(win $fonts/DejaVuSans.ttf)" "remove-process --json" \
+  "describe --level 1 $(win "$work/pair.ttc")|1 --json" >"$work/usage-lines"
 stdin=$work/usage-lines run batch
 expect_rc 2 "usage errors"
 expect_err "--weight: 'abc' is not a whole number; --weight takes a whole number 1..1000" "--weight abc"
 json_check "info --level 2" '"info does not take '"'"'--level 2'"'"': it has no option --level" in rows[0]["error"] and rows[0]["exitCode"] == 2'
 expect_err "--level takes a whole number 1..2" "--level 3"
 json_check "remove-process first in a batch" 'rows[1]["message"] == "nothing to remove: no command of this batch before it installed a font"'
+json_check "face 1 of a collection" 'rows[2]["familyName"] == "DejaVu Serif" and rows[2]["outlines"] == "truetype" and rows[2]["path"].endswith("pair.ttc|1")'
 
 # The help texts committed for scripts/gxfont are this program's.
 mkdir "$work/help"

@@ -296,8 +296,8 @@ int Choose(const ChooseArguments& a) {
     if (Out().json)
       Out().JsonLine({{"ok", false}, {"exitCode", exit_code::Failed}, {"error", why}, {"result", request.Result},
                       {"cancelled", true}});
-    else
-      Out().Line(why);
+    if (Out().json) Out().Error(why);
+    else Out().Line(why);
     return exit_code::Failed;
   }
   std::string family = AnsiToUtf8(request.FamilyName, sizeof request.FamilyName);

@@ -173,6 +173,7 @@ int32_t GX_API AddProgress(const char* path, int32_t result, uint32_t size, uint
       j["destination"] = went.empty() ? Json() : Json(went);
       j.update({{"result", result}, {"meaning", result::Name(result)}, {"bytes", size}});
       Out().JsonLine(j);
+      if (result != result::Ok) Out().Error(shown + ": skipped: " + ExplainFileResult(path, result));
     } else if (result == result::Ok) {
       Out().Line("added    " + shown + (run.destination.empty() ? " (in place, " : " -> " + went + " (") +
                  HumanSize(size) + ")");
@@ -258,6 +259,7 @@ int Add(const AddArguments& a) {
     j["destination"] = run.destination.empty() ? Json() : Json(run.destination);
     j.update({{"enter", a.enter}, {"install", a.install}});
     Out().JsonLine(j);
+    if (!ok) Out().Error(j["error"].get<std::string>());
   } else {
     Out().Line(summary);
     for (const auto& entry : byReason) {

@@ -20,6 +20,8 @@ server_runs() { wineserver -p1 </dev/null >/dev/null 2>&1; [ $? = 2 ]; }
 # standard error through a pipe is not kept waiting by Wine's own processes.
 timeout 120 bash -c '"$0" caps 2>&1 | cat' "$root/scripts/gxfont" >"$work/out"
 [ $? = 0 ] || fail "first command with its error output in a pipe did not end: $(cat "$work/out")"
+grep -q "^database        the library's own: FontData.fdb in the Windows folder (mode 2)$" "$work/out" &&
+  grep -q "^Type 1 manager  absent$" "$work/out" || fail "caps in plain words: $(cat "$work/out")"
 server_runs || fail "no Wine server is kept for the prefix after a command"
 
 # --help is answered without Wine (a wine that fails is first on PATH).
@@ -91,6 +93,7 @@ run add --json "$work/new" --dest "$work/dest"
 expect_rc 1 "add with refused and failed files"
 json_check "add --json" '[(r["destination"], r["bytes"]) for r in rows[:-1] if r["ok"]] == [(r"'"$(win "$work/dest")"'\Copy.ttf", '"$(stat -c %s $fonts/DejaVuSerif.ttf)"')] and last["files"] == 3 and last["added"] == 1 and last["skipped"] == 2 and sum(last["skippedByReason"].values()) == 2 and last["skippedByReason"]["name"] == 1 and last["ok"] is False and last["exitCode"] == 1'
 [ -f "$work/dest/Copy.ttf" ] || fail "add --dest: no copy in the destination"
+expect_err "junk.pfm: skipped: " "add --json: a skipped file also on standard error"
 run add "$work/new/Copy.ttf" --enter
 expect_rc 0 "add --enter in place"; expect_out "Copy.ttf (in place, " "add in place names the size"
 grep -q "(in place, 0 bytes)" <<<"$out" && fail "add in place: 0 bytes"

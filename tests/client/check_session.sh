@@ -77,6 +77,18 @@ json_check "batch through scripts/gxfont" 'rows[0]["familyName"] == "DejaVu Sans
 run batch "$work/batch"
 expect_rc 0 "batch of a file through scripts/gxfont"; json_check "batch file" 'len(rows) == 3'
 
+# A program at the other end of a pipe talks to one batch: each answer comes before the
+# next line is written.
+coproc GX { "$root/scripts/gxfont" batch 2>&1; }
+echo "info 'DejaVu Sans' --json" >&"${GX[1]}"
+read -t 30 -r answer <&"${GX[0]}" || answer=""
+grep -q '"familyName":"DejaVu Sans"' <<<"$answer" || fail "batch in a pipe: no answer before the next line: $answer"
+echo "caps --json" >&"${GX[1]}"
+read -t 30 -r answer <&"${GX[0]}" || answer=""
+grep -q '"databaseMode":2' <<<"$answer" || fail "batch in a pipe: second answer: $answer"
+exec {GX[1]}>&-
+wait "$GX_PID" || fail "batch in a pipe: exit code $?"
+
 # remove of a font the system provides itself (a host font under Wine): the library answers
 # 0, and the command says that the system still lists it.
 run remove "Liberation Mono" --format truetype --json

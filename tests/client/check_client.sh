@@ -120,19 +120,20 @@ mkdir -p "$work/type1/a" "$work/type1/b"
 for f in a/One.pfb a/Two.afm b/Three.t1 b/Four.pfb; do cp "$work/folder/notes.txt" "$work/type1/$f"; done
 cp "$work/folder/notes.txt" "$work/type1/b/Set.ttc"
 cp $fonts/DejaVuSans.ttf "$work/type1/b/Good.ttf"
-run describe --level 1 "$(win "$work/type1")" "$(win "$work/sizes/junk.ttf")"
+# (describe and duplicates in one batch: each line is answered as if it were run alone.)
+printf '%s\n' "describe --level 1 $(win "$work/type1") $(win "$work/sizes/junk.ttf")" \
+  "duplicates --verbose $(win "$work/type1")" >"$work/type1-lines"
+stdin=$work/type1-lines run batch
 expect_rc 1 "describe of a folder of lone Type 1 parts"
 [ "$(grep -c "found in folders not described" <<<"$out")" = 2 ] || fail "one summary line per reason: $out"
 expect_out "4 files found in folders not described: -301 (not a font file): a Type 1 font is read through its .pfm" "Type 1 parts summarised"
 expect_out "1 file found in folders not described: -302 (font file unreadable or format not supported)" "an unreadable collection summarised"
 expect_out "junk.ttf"$'\n'"  not described: " "a file named outright is named"
-grep -q "One.pfb" <<<"$out" && fail "a summarised file is named without --verbose: $out"
+grep -q "One.pfb" <<<"${out%%In the catalogue:*}" && fail "a summarised file is named without --verbose: $out"
+[ "$(grep -c ": not read: " <<<"$out")" = 5 ] || fail "duplicates --verbose names each file: $out"
 run describe --json "$(win "$work/type1")"
 json_check "summary objects" '[(r["files"], len(r["paths"]), r["result"]) for r in rows if "paths" in r] == [(1, 1, -302), (4, 4, -301)] and rows[0]["ok"] and last["exitCode"] == 1'
 expect_err "4 files found in folders not described" "--json: the summary also on standard error"
-run duplicates --verbose "$(win "$work/type1")"
-expect_rc 1 "duplicates --verbose"
-[ "$(grep -c ": not read: " <<<"$out")" = 5 ] || fail "duplicates --verbose names each file: $out"
 
 # Errors of ranges and of arguments a command does not take name the option and what it
 # takes (asked in one batch: each line is answered as if it were run alone, checked below).
@@ -164,13 +165,11 @@ diff -r "$root/tools/help" "$work/help" >"$work/help.diff" ||
 
 # batch: each line answered as if it were run alone, in one process.
 cat >"$work/lines" <<LINES
-caps
 
 # a comment
 info "No Such Family" --weight 400
-describe --level 1 $(win $fonts/DejaVuSans.ttf) $(win "$work/sizes/junk.ttf")
+describe --level 1 '$(win $fonts/DejaVuSans.ttf)' $(win "$work/sizes/junk.ttf")
 metrics X --format truetype --weight abc
-size '$(win "$work/folder/A.ttf")'
 LINES
 cat >"$work/split.py" <<'PY'
 import re, sys
@@ -190,9 +189,9 @@ expect_rc 1 "batch: the exit code of the first failure"
 cmp -s "$work/out" "$work/alone.out" || fail "batch: output differs from the commands run alone: $(diff "$work/out" "$work/alone.out")"
 [ "$(grep -c . <<<"$err")" = "$(grep -c . <<<"$alone_err")" ] && [ "$(grep -v "^gxfont: " <<<"$err")" = "" ] ||
   fail "batch: standard error differs: $err / $alone_err"
-[ "$alone_rc" = "0 1 1 2 0 " ] || fail "the commands alone: exit codes $alone_rc"
+[ "$alone_rc" = "1 1 2 " ] || fail "the commands alone: exit codes $alone_rc"
 stdin=$work/lines run batch --json
-json_check "batch --json" '[r["ok"] for r in rows if "ok" in r and "path" not in r] == [True, False, False, False, True] and rows[1]["result"] == -2 and rows[-2]["exitCode"] == 2'
+json_check "batch --json" '[r["ok"] for r in rows if "ok" in r and "path" not in r] == [False, False, False] and rows[0]["result"] == -2 and rows[-1]["exitCode"] == 2 and [r["ok"] for r in rows if "path" in r] == [True, False]'
 printf 'caps\ninfo "open\nchoose\nbatch\nsize --from -\ncaps --json\n' >"$work/bad-lines"
 stdin=$work/bad-lines run batch
 expect_rc 2 "batch lines that cannot run"

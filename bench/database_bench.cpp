@@ -15,6 +15,7 @@
 //               floor: FindFirstFileA + FindClose of the database file (the check's call as it
 //                      was first written); the check's call now, GetFileAttributesExA, is
 //                      noted apart
+// and notes the files the write-backs left beside the database (none are expected),
 // and, each round in fresh processes of its own (this program started again), as an
 // application meets the library: it loads the DLL and calls one export.
 //   first-call  the first export of a process: initialisation, load and the lookup of one
@@ -513,6 +514,20 @@ int main(int argc, char** argv) {
   }
   PrintRow("write-back", count, "ms", 1e3, work, floors);
   DeleteFileA(floorFile.c_str());
+  // What the write-backs left beside the database: nothing but the database is expected.
+  std::string beside;
+  {
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA((folder + "FontData.*").c_str(), &entry);
+    if (find != INVALID_HANDLE_VALUE) {
+      do {
+        if (lstrcmpiA(entry.cFileName, "FontData.fdb") != 0) beside += std::string(" ") + entry.cFileName;
+      } while (FindNextFileA(find, &entry));
+      FindClose(find);
+    }
+  }
+  std::printf("note database %u records: files beside the database after the write-backs:%s\n", count,
+              beside.empty() ? " none" : beside.c_str());
   const Spread fresh = SpreadOf(freshFloors);
   std::printf("note database %u records: write-back floor into a new file (nothing to dispose of) %.3f/%.3f/%.3f ms\n",
               count, fresh.min * 1e3, fresh.median * 1e3, fresh.max * 1e3);

@@ -1,7 +1,7 @@
 // Any bytes as a database file: the parse succeeds or fails cleanly; a parsed image
-// survives compaction, sorting and serialisation, and its bytes parse back to the
-// same number of records. The write-back's own single pass over the image must give
-// the same bytes as the separate steps.
+// survives the judgement of its records, compaction, sorting and serialisation, and its
+// bytes parse back to the same records and strings, judged sound. The write-back's compaction
+// and sort in one go gives the same bytes as the two steps apart.
 #include <cstddef>
 #include <cstdint>
 
@@ -23,29 +23,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint32_t i = 0; i < names.length; ++i) sink = sink + names.data[i];
     for (uint32_t i = 0; i < path.length; ++i) sink = sink + path.data[i];
   }
-  const ImageLayout layout = LayoutOf(image);
-  if (report.layout.writtenThrough != 0 || layout.stringsInOrder != report.layout.stringsInOrder) __builtin_trap();
-  DatabaseImage inOnePass = image, told = image, toldByParse = image;
+  const bool sound = report.wholeRecords && report.stringsInside && FamilyKeysMatchNames(image, Cp1252Codec());
+  DatabaseImage together = image;
+  CompactAndSortImage(&together);
   CompactImage(&image);
   if (image.strings.empty() || image.strings[0] != 0) __builtin_trap();
   SortImage(&image);
-  for (size_t i = 1; i < image.records.size(); ++i)
-    if (CompareRecords(image.records[i - 1], image.records[i]) > 0) __builtin_trap();
+  for (size_t i = 0; i < image.records.size(); ++i) {
+    if (i > 0 && CompareRecords(image.records[i - 1], image.records[i]) > 0) __builtin_trap();
+    if (image.records[i].RecordIndex != uint16_t(i)) __builtin_trap();
+  }
   std::vector<uint8_t> written = SerialiseImage(image, 0);
-  if (!PrepareImageForWriteBack(&inOnePass)) __builtin_trap();
-  if (SerialiseImage(inOnePass, 0) != written) __builtin_trap();
-  if (!PrepareImageForWriteBack(&toldByParse, report.layout)) __builtin_trap();
-  if (SerialiseImage(toldByParse, 0) != written) __builtin_trap();
-  ImageLayout claimed;
-  if (!PrepareImageForWriteBack(&told, layout, &claimed)) __builtin_trap();
-  if (SerialiseImage(told, 0) != written) __builtin_trap();
-  const ImageLayout after = LayoutOf(told);
-  if (claimed.writtenThrough > after.writtenThrough || (claimed.stringsInOrder && !after.stringsInOrder))
-    __builtin_trap();
+  if (SerialiseImage(together, 0) != written) __builtin_trap();
   MemoryBytes again{written.data(), static_cast<uint32_t>(written.size())};
   DatabaseImage reread;
-  if (!ParseDatabase(MemorySource(&again), &reread)) __builtin_trap();
+  ParseReport rereport;
+  if (!ParseDatabase(MemorySource(&again), &reread, &rereport)) __builtin_trap();
   if (reread.records.size() != image.records.size()) __builtin_trap();
   if (reread.strings != image.strings) __builtin_trap();
+  // Compaction moves whole strings only: a sound file stays sound.
+  if (sound && !(rereport.wholeRecords && rereport.stringsInside && FamilyKeysMatchNames(reread, Cp1252Codec()))) __builtin_trap();
   return 0;
 }

@@ -20,13 +20,18 @@ GX_EXPORT gxGetCapabilities(uint32_t* type1ManagerVersion) {
 }
 
 GX_EXPORT gxDeletePartialDBFont(const char* familyName, uint32_t formatMask, uint32_t weight, uint32_t italic) {
-  return RunWritingExport([&]() -> int32_t {
+  return RunExport(DatabaseCheck::Run, [&]() -> int32_t {
     if (State.DatabaseMode != database_mode::Own) return result::NoDatabasePath;
     CallerText name;
     if (!name.Take(familyName)) return result::Fault;
     long record = FindFace(name.get(), formatMask & 0xFF, weight, italic);
     if (record == kNoRecord) return result::NoMatch;
     DeleteRecord(record);
-    return WriteDatabase();
+    RecordEdit deleted;
+    deleted.deletedFamily = name.get();
+    deleted.formatMask = formatMask & 0xFF;
+    deleted.weight = weight;
+    deleted.italic = italic;
+    return WriteDatabaseWith({deleted});
   });
 }

@@ -69,8 +69,8 @@ int32_t GX_API RelayProgress(const char* path, int32_t code, uint32_t size, uint
 
 GX_EXPORT gxAddFontFiles(const char* pathList, char* destinationFolder, uint32_t install,
                           uint32_t enter, ProgressCallback progress, uint32_t value) {
-  // Entering adds to the file: from the check to the write-back under the database's lock.
-  return RunWritingExport([&]() -> int32_t {
+  // The callback runs without the database's lock: the lock is taken for the write-back alone.
+  return RunExport(DatabaseCheck::Run, [&]() -> int32_t {
     CallerTextList paths;
     char folder[kMaxPath + 1] = {0};
     // The destination last: taking it writes its backslash back.

@@ -2,32 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
-#include <string>
 
 #include "base/byte_reader.h"
 
 static_assert(sizeof(FontRecord) == kRecordSize, "records are stored as they lie in memory");
 
 namespace {
-struct Header {
-  uint32_t formatVersion;
-  uint32_t recordBlockOffset;
-  uint32_t recordBlockSize;
-  uint32_t stringBlockOffset;
-  uint32_t stringBlockSize;
-  uint32_t writeTime;
-};
-
-bool ReadHeader(const ByteSource& source, Header* header) {
-  uint8_t bytes[kHeaderSize];
-  if (!ReadExactly(source, 0, bytes, kHeaderSize)) return false;
-  ByteReader reader(bytes, sizeof bytes);
-  return reader.U32LE(&header->formatVersion) && reader.U32LE(&header->recordBlockOffset) &&
-         reader.U32LE(&header->recordBlockSize) && reader.U32LE(&header->stringBlockOffset) &&
-         reader.U32LE(&header->stringBlockSize) && reader.U32LE(&header->writeTime);
-}
-
 // A block is only read (and memory for it only taken) when the source can hold it:
 // a damaged size must not make us allocate gigabytes.
 bool BlockFits(const ByteSource& source, uint32_t offset, uint32_t size) {
@@ -37,91 +17,42 @@ bool BlockFits(const ByteSource& source, uint32_t offset, uint32_t size) {
 // Compaction leaves out zeroed and discarded records.
 bool Dropped(const FontRecord& r) { return r.FamilyKey == 0 || (r.Flags & record_flags::Discarded); }
 
-// Finds what ImageLayout says of an image, record by record in array order, and whether a
-// kept record's strings reach outside the block. Without sorting the walk claims no record
-// as written: the order of the records is what costs (a comparison of names per record),
-// and a load leaves that to the write-back, which looks at the records anyway.
-class LayoutWalk {
- public:
-  LayoutWalk(uint64_t blockSize, bool sorting) : blockSize_(blockSize), inOrder_(blockSize > 0), open_(sorting) {}
-
-  void Add(const FontRecord& r, size_t position) {
-    if (Dropped(r)) {
-      CloseWritten(position);
-      return;
-    }
-    const uint64_t from = r.StringOffset, length = uint64_t(r.NamesLength) + r.PathLength;
-    const bool inside = from + length <= blockSize_;
-    outside_ |= !inside;
-    if (length) {
-      if (from < end_ || !inside) inOrder_ = false;
-      else end_ = from + length;
-    }
-    if (!open_) return;
-    if (from != next_ || !inside || (previous_ && CompareRecords(*previous_, r) > 0)) {
-      CloseWritten(position);
-      return;
-    }
-    next_ += length;
-    previous_ = &r;
-  }
-  ImageLayout Result(size_t count) const { return ImageLayout{open_ ? count : written_, inOrder_}; }
-  bool StringsOutside() const { return outside_; }
-
- private:
-  void CloseWritten(size_t position) {
-    if (open_) written_ = position;
-    open_ = false;
-  }
-  uint64_t blockSize_;
-  bool inOrder_;
-  bool outside_ = false;
-  uint64_t end_ = 1;   // where the strings of the kept records so far end
-  bool open_;          // every record so far lies as written
-  size_t written_ = 0;
-  uint64_t next_ = 1;  // where the next record's strings lie if it lies as written
-  const FontRecord* previous_ = nullptr;
-};
+bool StringsInside(const FontRecord& r, uint64_t blockSize) {
+  return r.NamesLength >= 1 && r.PathLength >= 1 && uint64_t(r.StringOffset) + r.NamesLength + r.PathLength <= blockSize;
+}
 
 // Each block is read straight into its place in the image: no staging copy. The walk that
-// numbers the records also finds their layout.
-bool ReadRecords(const ByteSource& source, const Header& header, RecordArray* records, LayoutWalk* walk) {
-  if (!BlockFits(source, header.recordBlockOffset, header.recordBlockSize)) return false;
-  uint32_t count = header.recordBlockSize / kRecordSize;
+// numbers the records also looks at where their strings lie.
+bool ReadRecords(const ByteSource& source, const DatabaseHeader& header, RecordArray* records, ParseReport* report) {
+  if (!BlockFits(source, header.RecordBlockOffset, header.RecordBlockSize)) return false;
+  uint32_t count = header.RecordBlockSize / kRecordSize;
   uint32_t whole = count * kRecordSize;
   records->resize(count);  // not zeroed: the read below fills every byte
-  if (whole && !ReadExactly(source, header.recordBlockOffset, records->data(), whole)) return false;
+  if (whole && !ReadExactly(source, header.RecordBlockOffset, records->data(), whole)) return false;
   // The tail of a block that is not a multiple of the record size must still be there,
   // but it is no record and is not kept.
-  uint32_t tail = header.recordBlockSize - whole;
+  uint32_t tail = header.RecordBlockSize - whole;
   if (tail) {
     uint8_t scratch[kRecordSize];
-    if (!ReadExactly(source, header.recordBlockOffset + whole, scratch, tail)) return false;
+    if (!ReadExactly(source, header.RecordBlockOffset + whole, scratch, tail)) return false;
   }
+  report->wholeRecords = tail == 0;
+  bool inside = true;
   for (uint32_t i = 0; i < count; ++i) {
     FontRecord& r = (*records)[i];
     r.RecordIndex = static_cast<uint16_t>(i);
     r.SystemListed = 0;
-    walk->Add(r, i);
+    inside = inside && (r.FamilyKey == 0 || StringsInside(r, header.StringBlockSize));
   }
+  report->stringsInside = inside;
   return true;
 }
 
-// The layout of a file as every write-back leaves one: the record block of whole records
-// right after the header, the string block right after it, and the file ending with it. A
-// file that lies otherwise was damaged (a moved offset, a changed size, bytes cut off or
-// added) or written by another writer; either way a write-back would not keep its bytes.
-bool LaidOutAsWritten(const Header& h, uint64_t fileSize) {
-  return h.recordBlockOffset == kHeaderSize && h.recordBlockSize % kRecordSize == 0 &&
-         uint64_t(h.stringBlockOffset) == uint64_t(kHeaderSize) + h.recordBlockSize &&
-         uint64_t(h.stringBlockOffset) + h.stringBlockSize == fileSize;
-}
-
-bool ReadStrings(const ByteSource& source, const Header& header, StringBlock* strings) {
-  if (!BlockFits(source, header.stringBlockOffset, header.stringBlockSize)) return false;
-  strings->resize(header.stringBlockSize);
-  return header.stringBlockSize == 0 ||
-         ReadExactly(source, header.stringBlockOffset, strings->data(), header.stringBlockSize);
+bool ReadStrings(const ByteSource& source, const DatabaseHeader& header, StringBlock* strings) {
+  if (!BlockFits(source, header.StringBlockOffset, header.StringBlockSize)) return false;
+  strings->resize(header.StringBlockSize);
+  return header.StringBlockSize == 0 ||
+         ReadExactly(source, header.StringBlockOffset, strings->data(), header.StringBlockSize);
 }
 
 // Appends length bytes of the old block starting at offset; bytes that lie outside
@@ -139,26 +70,11 @@ void AppendStringBytes(const StringBlock& from, uint64_t offset, uint32_t length
 
 unsigned FoldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32u : c; }
 
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the name words are read little-endian");
-
 // _stricmp in the C locale over the fixed 32-byte name fields (a damaged field may lack its NUL).
-int CompareFamilyNames(const char* a, const char* b, size_t length) {
-  size_t i = 0;
-  // Runs of identical bytes without a NUL compare equal folded too: eight at a time, and
-  // the byte walk below starts at the first byte of a word that differs or may end the
-  // name. (The lowest byte the NUL test marks is a real NUL; the words are little-endian.)
-  for (; i + 8 <= length; i += 8) {
-    uint64_t wordA, wordB;
-    std::memcpy(&wordA, a + i, 8);
-    std::memcpy(&wordB, b + i, 8);
-    const uint64_t nul = (wordA - 0x0101010101010101ull) & ~wordA & 0x8080808080808080ull;
-    const uint64_t stop = (wordA ^ wordB) | nul;
-    if (stop) {
-      i += static_cast<size_t>(__builtin_ctzll(stop)) / 8;
-      break;
-    }
-  }
-  for (; i < length; ++i) {
+int CompareFamilyNames(const char* a, const char* b) {
+  // Records of one family lie side by side: the same bytes are the same name.
+  if (std::memcmp(a, b, sizeof(FontRecord::FamilyName)) == 0) return 0;
+  for (size_t i = 0; i < sizeof(FontRecord::FamilyName); ++i) {
     unsigned ca = FoldAscii(static_cast<unsigned char>(a[i]));
     unsigned cb = FoldAscii(static_cast<unsigned char>(b[i]));
     if (ca != cb) return int(ca) - int(cb);
@@ -172,7 +88,35 @@ StringView View(const DatabaseImage& image, uint64_t offset, uint32_t length) {
   if (length == 0 || offset + length > image.strings.size()) return StringView{kEmpty, 0};
   return StringView{reinterpret_cast<const char*>(image.strings.data()) + offset, length};
 }
+
+bool KeyMatchesName(const FontRecord& r, const TextCodec& codec) {
+  char name[sizeof r.FamilyName + 1];
+  CopyText(name, r.FamilyName, FieldLength(r.FamilyName, sizeof r.FamilyName));
+  return ComputeFamilyKey(name, codec) == r.FamilyKey;
+}
+
 }  // namespace
+
+DatabaseHeader ReadHeader(const uint8_t* bytes) {
+  DatabaseHeader header;
+  for (size_t i = 0; i < sizeof kHeaderFields / sizeof kHeaderFields[0]; ++i)
+    header.*kHeaderFields[i] = byte_order::U32LE(bytes + 4 * i);
+  return header;
+}
+
+void StoreHeader(const DatabaseHeader& header, uint8_t* out) {
+  for (size_t i = 0; i < sizeof kHeaderFields / sizeof kHeaderFields[0]; ++i)
+    StoreU32LE(out + 4 * i, header.*kHeaderFields[i]);
+}
+
+DatabaseHeader HeaderOf(const DatabaseImage& image, uint32_t writeTime) {
+  DatabaseHeader header;
+  header.RecordBlockSize = static_cast<uint32_t>(image.records.size() * kRecordSize);
+  header.StringBlockOffset = kHeaderSize + header.RecordBlockSize;
+  header.StringBlockSize = static_cast<uint32_t>(image.strings.size());
+  header.WriteTime = writeTime;
+  return header;
+}
 
 std::vector<uint8_t> EmptyDatabaseBytes() {
   DatabaseImage empty;
@@ -180,33 +124,109 @@ std::vector<uint8_t> EmptyDatabaseBytes() {
   return SerialiseImage(empty, 0);
 }
 
-ImageLayout LayoutOf(const DatabaseImage& image) {
-  LayoutWalk walk(image.strings.size(), true);
-  for (size_t i = 0; i < image.records.size(); ++i) walk.Add(image.records[i], i);
-  return walk.Result(image.records.size());
-}
-
 bool ParseDatabase(const ByteSource& source, DatabaseImage* image, ParseReport* report) {
   image->records.clear();
   image->strings.clear();
-  Header header;
-  bool ok = ReadHeader(source, &header) && header.formatVersion == kFormatVersion;
-  LayoutWalk walk(ok ? header.stringBlockSize : 0, false);
-  ok = ok && ReadRecords(source, header, &image->records, &walk) && ReadStrings(source, header, &image->strings);
-  if (report) {
-    report->damaged = ok && (walk.StringsOutside() || !LaidOutAsWritten(header, source.size));
-    report->layout = ok ? walk.Result(image->records.size()) : ImageLayout();
-  }
+  ParseReport own;
+  if (!report) report = &own;
+  *report = ParseReport();
+  uint8_t bytes[kHeaderSize];
+  bool ok = ReadExactly(source, 0, bytes, kHeaderSize);
+  const DatabaseHeader header = ok ? ReadHeader(bytes) : DatabaseHeader();
+  ok = ok && header.FormatVersion == kFormatVersion && ReadRecords(source, header, &image->records, report) &&
+       ReadStrings(source, header, &image->strings);
   if (!ok) {
+    *report = ParseReport();
     RecordArray().swap(image->records);
     StringBlock().swap(image->strings);
   }
   return ok;
 }
 
-void CompactImage(DatabaseImage* image) {
-  // Both new blocks are built before the image changes, so that running out of memory
-  // leaves it as it was. One walk: each kept record and its strings are copied once.
+bool FamilyKeysMatchNames(const DatabaseImage& image, const TextCodec& codec) {
+  const FontRecord* previous = nullptr;
+  for (const FontRecord& r : image.records) {
+    if (r.FamilyKey == 0) continue;
+    // The faces of a family lie together: a name and key just checked need no second look.
+    bool seen = previous && previous->FamilyKey == r.FamilyKey &&
+                std::memcmp(previous->FamilyName, r.FamilyName, sizeof r.FamilyName) == 0;
+    if (!seen && !KeyMatchesName(r, codec)) return false;
+    previous = &r;
+  }
+  return true;
+}
+
+namespace {
+uint32_t StringsLength(const FontRecord& r) { return uint32_t(r.NamesLength) + r.PathLength; }
+
+// What one look at the kept records tells: whether their strings lie inside the block one
+// after another in record order (as a write-back leaves them and entering appends them), so
+// that compaction moves each one down and never over strings still to be moved; whether
+// they are in the write-back's order already; and whether each one's RecordIndex is its
+// position, as it is in a held image.
+struct KeptOrder {
+  bool strings = true, records = true, numbered = true;
+};
+
+KeptOrder OrderOfKept(const DatabaseImage& image) {
+  KeptOrder order;
+  order.strings = !image.strings.empty();
+  uint64_t end = 1;
+  const FontRecord* previous = nullptr;
+  for (size_t i = 0; i < image.records.size(); ++i) {
+    const FontRecord& r = image.records[i];
+    if (Dropped(r)) continue;
+    if (r.RecordIndex != uint16_t(i)) order.numbered = false;
+    if (previous && order.records && CompareRecords(*previous, r) > 0) order.records = false;
+    previous = &r;
+    const uint64_t from = r.StringOffset, length = StringsLength(r);
+    if (length == 0) continue;
+    if (from < end || from + length > image.strings.size()) order.strings = false;
+    end = from + length;
+  }
+  return order;
+}
+
+// Compaction where the image lies: kept records and their strings move down, a run of kept
+// records whose strings lie back to back at a time (usually all records after a deleted one).
+void CompactInPlace(DatabaseImage* image, bool numbered) {
+  RecordArray& records = image->records;
+  uint8_t* strings = image->strings.data();
+  size_t at = 0;
+  uint64_t position = 1;
+  for (size_t i = 0; i < records.size();) {
+    if (Dropped(records[i])) {
+      ++i;
+      continue;
+    }
+    const uint64_t from = records[i].StringOffset;
+    uint64_t next = from + StringsLength(records[i]);
+    size_t end = i + 1;
+    while (end < records.size() && !Dropped(records[end]) && StringsLength(records[end]) != 0 &&
+           records[end].StringOffset == next)
+      next += StringsLength(records[end++]);
+    // The in-order check keeps a run with strings at or after position (a record without
+    // strings may stand anywhere: only its offset changes, modulo 2^32 as stored).
+    const uint64_t shift = from - position;
+    if (at != i || shift != 0 || !numbered) {
+      if (at != i) std::memmove(&records[at], &records[i], (end - i) * sizeof(FontRecord));
+      if (shift != 0 && next > from) std::memmove(strings + position, strings + from, static_cast<size_t>(next - from));
+      for (size_t k = at; k < at + (end - i); ++k) {
+        records[k].StringOffset = static_cast<uint32_t>(records[k].StringOffset - shift);
+        records[k].RecordIndex = static_cast<uint16_t>(k);
+      }
+    }
+    position += next - from;
+    at += end - i;
+    i = end;
+  }
+  records.resize(at);
+  image->strings.resize(static_cast<size_t>(position));
+  image->strings[0] = 0;
+}
+
+// Compaction into new blocks, built before the image changes.
+void CompactIntoNewBlocks(DatabaseImage* image) {
   RecordArray records;
   records.reserve(image->records.size());
   StringBlock strings;
@@ -220,13 +240,22 @@ void CompactImage(DatabaseImage* image) {
     kept.RecordIndex = static_cast<uint16_t>(records.size() - 1);
     AppendStringBytes(image->strings, old.StringOffset, uint32_t(old.NamesLength) + old.PathLength, &strings);
   }
-  if (strings.capacity() - strings.size() > strings.size() / 8) strings.shrink_to_fit();
   image->records.swap(records);
   image->strings.swap(strings);
 }
 
+void CompactWith(DatabaseImage* image, const KeptOrder& order) {
+  if (order.strings)
+    CompactInPlace(image, order.numbered);
+  else
+    CompactIntoNewBlocks(image);
+}
+}  // namespace
+
+void CompactImage(DatabaseImage* image) { CompactWith(image, OrderOfKept(*image)); }
+
 int CompareRecords(const FontRecord& a, const FontRecord& b) {
-  int byName = CompareFamilyNames(a.FamilyName, b.FamilyName, sizeof a.FamilyName);
+  int byName = CompareFamilyNames(a.FamilyName, b.FamilyName);
   if (byName) return byName;
   if (a.FormatCode != b.FormatCode) return a.FormatCode < b.FormatCode ? -1 : 1;
   int styleA = int(a.Weight) + a.Italic, styleB = int(b.Weight) + b.Italic;
@@ -236,311 +265,31 @@ int CompareRecords(const FontRecord& a, const FontRecord& b) {
   return 0;
 }
 
-namespace {
-// What the sort compares instead of the 98-byte records: the first 16 bytes of the
-// folded family name as two big-endian numbers (bytes after its end are 0, so the
-// numbers order as the names do), the rest of the order packed into one number, and
-// the record's position, which breaks ties so that equal records keep their order.
-struct SortKey {
-  uint64_t name0, name1;
-  uint32_t rest;
-  uint32_t index;
-};
-
-SortKey KeyOf(const FontRecord& r, uint32_t index) {
-  uint64_t half[2] = {0, 0};
-  bool ended = false;
-  for (size_t i = 0; i < 16; ++i) {
-    unsigned c = ended ? 0 : FoldAscii(static_cast<unsigned char>(r.FamilyName[i]));
-    if (c == 0) ended = true;
-    half[i / 8] = (half[i / 8] << 8) | c;
-  }
-  uint32_t style = uint32_t(r.Weight) + r.Italic;  // at most 17 bits
-  uint32_t hidden = (r.Flags & record_flags::Hidden) ? 1 : 0;
-  return SortKey{half[0], half[1], (uint32_t(r.FormatCode) << 18) | (style << 1) | hidden, index};
-}
-
-struct KeyOrder {
-  const FontRecord* records;
-  bool Less(const SortKey& a, const SortKey& b) const {
-    if (a.name0 != b.name0) return a.name0 < b.name0;
-    if (a.name1 != b.name1) return a.name1 < b.name1;
-    // Equal keys whose 16th byte is not 0: both names go on, and their tails decide.
-    if ((a.name1 & 0xFF) != 0) {
-      const char* tailA = records[a.index].FamilyName + 16;
-      const char* tailB = records[b.index].FamilyName + 16;
-      int byTail = CompareFamilyNames(tailA, tailB, sizeof(FontRecord::FamilyName) - 16);
-      if (byTail) return byTail < 0;
-    }
-    if (a.rest != b.rest) return a.rest < b.rest;
-    return a.index < b.index;
-  }
-  bool operator()(const SortKey& a, const SortKey& b) const { return Less(a, b); }
-};
-}  // namespace
-
 void SortImage(DatabaseImage* image) {
   RecordArray& records = image->records;
-  std::vector<SortKey> keys;
-  keys.reserve(records.size());
-  for (size_t i = 0; i < records.size(); ++i) keys.push_back(KeyOf(records[i], static_cast<uint32_t>(i)));
-  KeyOrder order{records.data()};
-  // A database written by us is sorted already, apart from what was entered since.
-  if (!std::is_sorted(keys.begin(), keys.end(), order)) {
-    std::sort(keys.begin(), keys.end(), order);
-    RecordArray sorted;
-    sorted.reserve(records.size());
-    for (const SortKey& k : keys) sorted.push_back(records[k.index]);
-    records.swap(sorted);
+  auto less = [](const FontRecord& a, const FontRecord& b) { return CompareRecords(a, b) < 0; };
+  // A database the write-back wrote is sorted, apart from what was entered since: at its end.
+  auto sortedEnd = std::is_sorted_until(records.begin(), records.end(), less);
+  if (sortedEnd != records.end()) {
+    std::stable_sort(sortedEnd, records.end(), less);
+    std::inplace_merge(records.begin(), sortedEnd, records.end(), less);
   }
   for (size_t i = 0; i < records.size(); ++i) records[i].RecordIndex = static_cast<uint16_t>(i);
 }
 
-namespace {
-void StoreHeader(uint8_t* p, uint32_t recordBytes, uint32_t stringBytes, uint32_t writeTime) {
-  StoreU32LE(p + 0, kFormatVersion);
-  StoreU32LE(p + 4, kHeaderSize);
-  StoreU32LE(p + 8, recordBytes);
-  StoreU32LE(p + 12, kHeaderSize + recordBytes);
-  StoreU32LE(p + 16, stringBytes);
-  StoreU32LE(p + 20, writeTime);
-}
-
-// The strings of the kept records can be compacted inside the old block when each one
-// lies wholly inside it, after the previous one: every string then moves down (or stays)
-// and never over bytes still to be moved.
-struct StringPlan {
-  uint64_t size = 1;  // the new block's size; byte 0 belongs to no record
-  bool inPlace = true;
-};
-
-void PlanStrings(const FontRecord& r, uint64_t blockSize, uint64_t* oldEnd, StringPlan* plan) {
-  uint32_t length = uint32_t(r.NamesLength) + r.PathLength;
-  plan->size += length;
-  if (!length) return;
-  uint64_t from = r.StringOffset;
-  if (from < *oldEnd || from + length > blockSize) plan->inPlace = false;
-  else *oldEnd = from + length;
-}
-
-// Moves the records of the new order into place: position i takes the record at
-// keys[i].index. Each cycle of the permutation is followed once with one spare record,
-// so the array is rearranged where it lies; the indices are used up on the way.
-void PermuteRecords(std::vector<SortKey>* keys, FontRecord* records) {
-  for (uint32_t i = 0; i < keys->size(); ++i) {
-    if ((*keys)[i].index == i) continue;
-    FontRecord spare = records[i];
-    uint32_t at = i;
-    for (;;) {
-      uint32_t from = (*keys)[at].index;
-      (*keys)[at].index = at;
-      if (from == i) {
-        records[at] = spare;
-        break;
-      }
-      records[at] = records[from];
-      at = from;
-    }
-  }
-}
-
-// What a first walk over the records finds, changing nothing: how many records stay,
-// where their strings go and whether they are in order already (a database written by
-// us is, apart from what was entered since).
-struct WriteBackPlan {
-  size_t kept = 0;
-  StringPlan strings;
-  bool sorted = true;
-  // Records before the first one that is dropped or changes place, strings or number
-  // stay exactly as they are (usually half of them: one face was deleted).
-  size_t unchanged = 0;
-  uint64_t unchangedStrings = 1;
-};
-
-WriteBackPlan PlanWriteBack(const DatabaseImage& image) {
-  const RecordArray& records = image.records;
-  WriteBackPlan plan;
-  plan.strings.inPlace = !image.strings.empty();
-  plan.unchanged = records.size();
-  uint64_t oldEnd = 1;
-  const FontRecord* previous = nullptr;
-  for (size_t i = 0; i < records.size(); ++i) {
-    const FontRecord& r = records[i];
-    bool drop = Dropped(r);
-    if (plan.unchanged == records.size() &&
-        (drop || r.StringOffset != plan.strings.size || r.RecordIndex != uint16_t(i))) {
-      plan.unchanged = i;
-      plan.unchangedStrings = plan.strings.size;
-    }
-    if (drop) continue;
-    ++plan.kept;
-    PlanStrings(r, image.strings.size(), &oldEnd, &plan.strings);
-    if (plan.sorted && previous && CompareRecords(*previous, r) > 0) plan.sorted = false;
-    previous = &r;
-  }
-  return plan;
-}
-
-// Strings that lie back to back in the old block move down together, one move for each
-// run of them (a file written by us is one run from the first change on). A run is moved
-// before the next one starts, and every run lies after the one before it in the old
-// block, so no move overwrites bytes still to be moved.
-class StringRuns {
- public:
-  explicit StringRuns(uint8_t* block) : block_(block) {}
-  ~StringRuns() { Move(); }
-  void Add(uint64_t from, uint32_t length, uint64_t to) {
-    if (end_ != from_ && from == end_ && to == to_ + (end_ - from_)) {
-      end_ += length;
-      return;
-    }
-    Move();
-    from_ = from;
-    end_ = from + length;
-    to_ = to;
-  }
-
- private:
-  void Move() {
-    if (end_ > from_ && to_ != from_) std::memmove(block_ + to_, block_ + from_, static_cast<size_t>(end_ - from_));
-    from_ = end_ = to_ = 0;
-  }
-  uint8_t* block_;
-  uint64_t from_ = 0, end_ = 0, to_ = 0;
-};
-
-// The kept records close up in walk order (each moves down or stays), and so do their
-// strings: inside the old block when the plan allows it, otherwise into rebuilt, whose
-// memory was taken beforehand.
-void CloseUpRecords(const WriteBackPlan& plan, StringBlock* rebuilt, DatabaseImage* image) {
-  RecordArray& records = image->records;
-  StringBlock& strings = image->strings;
-  const bool inPlace = plan.strings.inPlace;
-  size_t first = inPlace ? plan.unchanged : 0;
-  uint32_t at = static_cast<uint32_t>(first);
-  uint64_t position = inPlace ? plan.unchangedStrings : 1;
-  if (!inPlace) rebuilt->push_back(0);  // byte 0 belongs to no record
-  {
-    StringRuns runs(strings.data());
-    for (size_t i = first; i < records.size(); ++i) {
-      const FontRecord& r = records[i];
-      if (Dropped(r)) continue;
-      uint32_t length = uint32_t(r.NamesLength) + r.PathLength;
-      if (!inPlace) AppendStringBytes(strings, r.StringOffset, length, rebuilt);
-      else if (length) runs.Add(r.StringOffset, length, position);
-      if (at != i) records[at] = r;
-      records[at].StringOffset = static_cast<uint32_t>(position);
-      records[at].RecordIndex = static_cast<uint16_t>(at);
-      position += length;
-      ++at;
-    }
-  }
-  records.resize(plan.kept);
-  if (inPlace) {
-    strings[0] = 0;
-    strings.resize(static_cast<size_t>(plan.strings.size));
-  } else {
-    strings.swap(*rebuilt);
-  }
-}
-
-// Sorts the compacted records through keys (reserved beforehand) and numbers them.
-// Positions in the compacted array break ties, so records that compare equal keep their order.
-void SortCompacted(std::vector<SortKey>* keys, RecordArray* records) {
-  for (uint32_t i = 0; i < records->size(); ++i) keys->push_back(KeyOf((*records)[i], i));
-  std::sort(keys->begin(), keys->end(), KeyOrder{records->data()});
-  PermuteRecords(keys, records->data());
-  for (size_t i = 0; i < records->size(); ++i) (*records)[i].RecordIndex = static_cast<uint16_t>(i);
-}
-}  // namespace
-
-namespace {
-// The preparation of an image whose kept records' strings lie in record order: one walk
-// from the first record not known to lie as written closes up the records and their
-// strings where they lie and checks the order on the way; the sort follows only when the
-// walk met records out of order (keys reserved beforehand).
-bool PrepareInOrder(DatabaseImage* image, size_t known, std::vector<SortKey>* keys) {
-  RecordArray& records = image->records;
-  StringBlock& strings = image->strings;
-  uint64_t position = 1;
-  if (known) position = uint64_t(records[known - 1].StringOffset) + records[known - 1].NamesLength + records[known - 1].PathLength;
-  size_t at = known;
-  bool sorted = true;
-  {
-    StringRuns runs(strings.data());
-    for (size_t i = known; i < records.size(); ++i) {
-      const FontRecord& r = records[i];
-      if (Dropped(r)) continue;
-      const uint32_t length = uint32_t(r.NamesLength) + r.PathLength;
-      if (length) runs.Add(r.StringOffset, length, position);
-      // A record that keeps its place and its strings is not written at all.
-      if (at != i || r.StringOffset != position) {
-        if (at != i) records[at] = r;
-        records[at].StringOffset = static_cast<uint32_t>(position);
-        records[at].RecordIndex = static_cast<uint16_t>(at);
-      }
-      if (sorted && at > 0 && CompareRecords(records[at - 1], records[at]) > 0) sorted = false;
-      position += length;
-      ++at;
-    }
-  }
-  records.resize(at);
-  strings[0] = 0;
-  strings.resize(static_cast<size_t>(position));
-  if (!sorted) SortCompacted(keys, &records);
-  return sorted;
-}
-
-// What is known of a prepared image: everything, unless its records were sorted.
-ImageLayout PreparedLayout(const DatabaseImage& image, bool wasSorted) {
-  return wasSorted ? ImageLayout{image.records.size(), true} : ImageLayout();
-}
-}  // namespace
-
-bool PrepareImageForWriteBack(DatabaseImage* image, const ImageLayout& known, ImageLayout* after) {
-  // Compaction in place never makes the file larger: an image whose file fits now needs no
-  // plan when its strings lie in order.
-  const uint64_t now = uint64_t(kHeaderSize) + uint64_t(image->records.size()) * kRecordSize + image->strings.size();
-  if (known.stringsInOrder && !image->strings.empty() && now <= kLargestDatabaseFile) {
-    std::vector<SortKey> keys;
-    if (known.writtenThrough < image->records.size()) keys.reserve(image->records.size());
-    bool wasSorted = PrepareInOrder(image, known.writtenThrough, &keys);
-    if (after) *after = PreparedLayout(*image, wasSorted);
-    return true;
-  }
-
-  // Memory taken fresh is costly to touch, so none is taken for the common case.
-  const WriteBackPlan plan = PlanWriteBack(*image);
-  uint64_t total = uint64_t(kHeaderSize) + uint64_t(plan.kept) * kRecordSize + plan.strings.size;
-  if (total > kLargestDatabaseFile) return false;
-
-  // Every allocation comes before the image changes: running out of memory leaves it as it was.
-  std::vector<SortKey> keys;
-  if (!plan.sorted) keys.reserve(plan.kept);
-  StringBlock rebuilt;
-  if (!plan.strings.inPlace) rebuilt.reserve(static_cast<size_t>(plan.strings.size));
-
-  CloseUpRecords(plan, &rebuilt, image);
-  if (!plan.sorted) SortCompacted(&keys, &image->records);
-  if (after) *after = PreparedLayout(*image, plan.sorted);
-  return true;
-}
-
-void StoreImageHeader(const DatabaseImage& image, uint32_t writeTime, uint8_t* out) {
-  StoreHeader(out, static_cast<uint32_t>(image.records.size() * kRecordSize),
-              static_cast<uint32_t>(image.strings.size()), writeTime);
+void CompactAndSortImage(DatabaseImage* image) {
+  const KeptOrder order = OrderOfKept(*image);
+  CompactWith(image, order);
+  if (!order.records) SortImage(image);
 }
 
 std::vector<uint8_t> SerialiseImage(const DatabaseImage& image, uint32_t writeTime) {
-  uint32_t recordBytes = static_cast<uint32_t>(image.records.size() * kRecordSize);
-  uint32_t stringBytes = static_cast<uint32_t>(image.strings.size());
-  uint8_t header[kHeaderSize];
-  StoreHeader(header, recordBytes, stringBytes, writeTime);
-  // Used for the empty database and by tests; the write-back writes from the image itself.
-  std::vector<uint8_t> out(size_t(kHeaderSize) + recordBytes + stringBytes);
-  std::memcpy(out.data(), header, kHeaderSize);
-  if (recordBytes) std::memcpy(out.data() + kHeaderSize, image.records.data(), recordBytes);
-  if (stringBytes) std::memcpy(out.data() + kHeaderSize + recordBytes, image.strings.data(), stringBytes);
+  const DatabaseHeader header = HeaderOf(image, writeTime);
+  std::vector<uint8_t> out(size_t(kHeaderSize) + header.RecordBlockSize + header.StringBlockSize);
+  StoreHeader(header, out.data());
+  if (header.RecordBlockSize) std::memcpy(out.data() + kHeaderSize, image.records.data(), header.RecordBlockSize);
+  if (header.StringBlockSize)
+    std::memcpy(out.data() + header.StringBlockOffset, image.strings.data(), header.StringBlockSize);
   return out;
 }
 

@@ -24,61 +24,66 @@ struct DatabaseImage {
   StringBlock strings;  // the string block; byte 0 belongs to no record
 };
 
+// The file's 24-byte header: six little-endian 32-bit words in this order.
+struct DatabaseHeader {
+  uint32_t FormatVersion = kFormatVersion;
+  uint32_t RecordBlockOffset = kHeaderSize;
+  uint32_t RecordBlockSize = 0;
+  uint32_t StringBlockOffset = kHeaderSize;
+  uint32_t StringBlockSize = 0;
+  uint32_t WriteTime = 0;
+};
+// The fields in file order: reading and writing both follow this one list.
+constexpr uint32_t DatabaseHeader::*const kHeaderFields[] = {
+    &DatabaseHeader::FormatVersion,     &DatabaseHeader::RecordBlockOffset, &DatabaseHeader::RecordBlockSize,
+    &DatabaseHeader::StringBlockOffset, &DatabaseHeader::StringBlockSize,   &DatabaseHeader::WriteTime};
+static_assert(sizeof kHeaderFields / sizeof kHeaderFields[0] * 4 == kHeaderSize, "the header is six words");
+
+DatabaseHeader ReadHeader(const uint8_t* bytes);                   // kHeaderSize bytes
+void StoreHeader(const DatabaseHeader& header, uint8_t* out);      // kHeaderSize bytes
+// The header of the file an image is written as: the blocks back to back after it.
+DatabaseHeader HeaderOf(const DatabaseImage& image, uint32_t writeTime);
+
 // The 25-byte empty database file.
 std::vector<uint8_t> EmptyDatabaseBytes();
 
-// What is known of an image's layout, kept so that a write-back need not look again:
-// records [0, writtenThrough) lie as a write-back leaves them (kept, in the write-back's
-// order, their strings back to back from byte 1 of the block), and, when stringsInOrder,
-// the strings of every kept record lie inside the block after those of the kept records
-// before it, so that compaction can move them down where they lie. The default claims nothing.
-struct ImageLayout {
-  size_t writtenThrough = 0;
-  bool stringsInOrder = false;
-};
-// The layout of an image, found by looking at every record.
-ImageLayout LayoutOf(const DatabaseImage& image);
-
-// What a parse found besides the image.
+// What a parse found of the records besides the image (of what the format demands of every
+// record that is not deleted; the keys are looked at apart, FamilyKeysMatchNames).
 struct ParseReport {
-  // The file, though read, lies otherwise than every write-back leaves a file: its record
-  // block not right after the header or not of whole records, its string block not right
-  // after the record block (blocks that overlap the header or each other, or leave a gap),
-  // the file not ending with the string block, or a record that a write-back keeps with
-  // strings reaching outside the block.
-  bool damaged = false;
-  // Whether the strings lie in order (no record is claimed as written: that needs the order
-  // of the records, which the write-back checks itself).
-  ImageLayout layout;
+  // The record block holds whole records only (a partial record at its end is no record
+  // and is not kept).
+  bool wholeRecords = true;
+  // Each record's two strings, each at least one byte long, lie inside the string block.
+  bool stringsInside = true;
 };
 
 // Reads a database file through source: the 24-byte header, the record block at
-// RecordBlockOffset and the string block at StringBlockOffset, each read exactly.
-// Then RecordIndex = position and SystemListed = 0. False (image empty) on any failure.
+// RecordBlockOffset and the string block at StringBlockOffset, each read exactly (the blocks
+// may lie anywhere in the file). Then RecordIndex = position and SystemListed = 0. False
+// (image empty) on any failure.
 bool ParseDatabase(const ByteSource& source, DatabaseImage* image, ParseReport* report = nullptr);
 
+// True when the FamilyKey of every record that is not deleted is the key of its FamilyName
+// (lower-cased through codec), as the format demands.
+bool FamilyKeysMatchNames(const DatabaseImage& image, const TextCodec& codec);
+
 // Drops records with FamilyKey 0 or Discarded and rebuilds the string block with
-// exactly the strings of the kept records. A record whose strings reach outside the
-// old block keeps only the bytes inside it (the rest reads as zeros).
+// exactly the strings of the kept records, in record order. A record whose strings reach
+// outside the old block keeps only the bytes inside it (the rest reads as zeros). Where the
+// kept strings lie in record order the image is compacted where it lies; otherwise both
+// blocks are built anew before the image changes (std::bad_alloc leaves it as it was).
 void CompactImage(DatabaseImage* image);
 
 // Sort order of the write-back.
 int CompareRecords(const FontRecord& a, const FontRecord& b);
-void SortImage(DatabaseImage* image);  // sorts and renumbers
+// Sorts the records (records that compare equal keep their order; the strings stay where
+// they are) and renumbers them.
+void SortImage(DatabaseImage* image);
 
-// The write-back's preparation: compacts, sorts and renumbers the image in place exactly
-// as CompactImage then SortImage do (records that compare equal keep their order). Its file
-// is then the header (StoreImageHeader), the records and the strings as they lie. known is
-// what is known of the layout beforehand (it must hold): records known to lie as written
-// are not looked at again; after receives what is known of the layout afterwards (all of it
-// unless the records had to be sorted, since the strings keep the order of the records before
-// sorting). Every allocation comes first: std::bad_alloc leaves the image untouched. False,
-// with the image untouched, when its file would be larger than kLargestDatabaseFile.
-bool PrepareImageForWriteBack(DatabaseImage* image, const ImageLayout& known = ImageLayout(),
-                              ImageLayout* after = nullptr);
-// The 24 header bytes of the image's file.
-void StoreImageHeader(const DatabaseImage& image, uint32_t writeTime, uint8_t* out);
-
+// CompactImage, then SortImage, as the write-back does them: one look at the records tells
+// whether they are in order already (as a write-back leaves them), so that neither step
+// looks again.
+void CompactAndSortImage(DatabaseImage* image);
 
 // The file bytes for the image as it stands (header with writeTime, records, strings).
 std::vector<uint8_t> SerialiseImage(const DatabaseImage& image, uint32_t writeTime);

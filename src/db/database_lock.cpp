@@ -17,12 +17,9 @@ struct ProcessLock {
 };
 ProcessLock gLock;
 
-// Taking the lock of a mutex that the system will not make or wait on would stop every
-// writer for good; such a hold goes on without it, as the library did before the lock.
-bool Usable(LockTake take, bool* fromSystem) {
-  *fromSystem = take == LockTake::Taken || take == LockTake::Abandoned;
-  return take != LockTake::TimedOut;
-}
+// Held only when the system handed the lock over: a lock it refused (a mutex it would not
+// make or wait on) is no hold, and the writer answers its failure code.
+bool HandedOver(LockTake take) { return take == LockTake::Taken || take == LockTake::Abandoned; }
 
 uint32_t WaitOf(LockWait wait) { return wait == LockWait::None ? 0 : gLock.waitMs; }
 }  // namespace
@@ -62,22 +59,15 @@ void DatabaseLock::Take(const std::string& path, LockWait wait) {
   std::string name = DatabaseLockName(path);
   if (gLock.holds > 0) {
     // Held for another file: this one's lock is taken apart.
-    held_ = !other_.Open(name) || Usable(other_.Take(WaitOf(wait)), &otherTaken_);
+    held_ = otherTaken_ = other_.Open(name) && HandedOver(other_.Take(WaitOf(wait)));
     return;
   }
   if (gLock.path != path || !gLock.lock.IsOpen()) {
     gLock.path = path;
-    if (!gLock.lock.Open(name)) {
-      held_ = true;
-      return;
-    }
+    if (!gLock.lock.Open(name)) return;
   }
-  bool fromSystem = false;
-  held_ = Usable(gLock.lock.Take(WaitOf(wait)), &fromSystem);
-  if (fromSystem) {
-    ++gLock.holds;
-    counted_ = true;
-  }
+  held_ = counted_ = HandedOver(gLock.lock.Take(WaitOf(wait)));
+  if (counted_) ++gLock.holds;
 }
 
 DatabaseLock::~DatabaseLock() {

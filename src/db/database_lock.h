@@ -1,12 +1,10 @@
 // Writers of one database file take turns across every process that uses it. The lock is a
 // mutex of the session named after the file's full path, so every process that opens the
-// same file meets the same lock. The exports whose changes nothing could make again (adding
-// and deleting faces) hold it from their database check to the end of their write-back, so
-// that they change the current file and not a copy another process has replaced since. Every
-// write-back holds it and writes only over the file its records came from (a refresh that
-// met another process's file runs again under the lock). Restoring a database from its
-// backup and removing what interrupted write-backs left happen under it as well. Reading
-// needs no lock: a write-back replaces the file as a whole.
+// same file meets the same lock. It is held for write-backs only, never while a caller's
+// code runs: a write-back writes only over the file its records came from, and a writer
+// that finds the file replaced loads it again and makes its own changes again on it (a
+// refresh runs again under the lock). Restoring a database from its backup happens under it
+// as well. Reading needs no lock: a write-back replaces the file as a whole.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -20,7 +18,7 @@ enum class LockWait { Bounded, None };
 
 // Holds the lock of a database file for its life (RAII). Holds nest within a process: an
 // inner hold of the same file takes nothing from the system. Without a path there is no
-// file to guard, and the hold counts as held.
+// file to guard, and the hold counts as held. A lock the system refused is not held.
 class DatabaseLock {
  public:
   // The lock of the current database file.
@@ -31,7 +29,7 @@ class DatabaseLock {
   DatabaseLock(const DatabaseLock&) = delete;
   DatabaseLock& operator=(const DatabaseLock&) = delete;
 
-  // False when another process kept the lock for the whole wait.
+  // False when another process kept the lock for the whole wait, or the system refused it.
   bool Held() const { return held_; }
 
  private:

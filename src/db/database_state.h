@@ -11,17 +11,21 @@
 #include "db/database_image.h"
 #include "db/record_index.h"
 
+enum class FileJudgement {
+  Unjudged,  // loaded, its records not looked at yet
+  Sound,     // its records keep what the format demands of them, or a copy of it is kept
+  Damaged,   // its records do not, and no copy of it is kept yet
+};
+
 struct FontDatabase {
   DatabaseImage image;
   bool present = false;       // both blocks exist (a loaded file, possibly with zero records)
   FILETIME LoadTimeStamp{};   // last-write time when loaded or last written by the library
   bool Modified = false;
-  // The file the image was read from lies otherwise than any write-back leaves a file (a
-  // damaged file) and no copy of it has been kept yet: the next write-back keeps one first.
-  bool FileDamaged = false;
-  // What is known of the image's layout (kept true by every writer of records), so that a
-  // write-back need not look at the records that lie as the last one left them.
-  ImageLayout Layout;
+  // What is known of the records of the file the image was read from. They are judged by
+  // the first write-back over the file, which keeps a damaged file's bytes before it writes.
+  FileJudgement LoadedFile = FileJudgement::Sound;
+  std::string LeftoversLookedFor;  // the database beside which this process removed leftovers
   bool DatabasePathSet = false;  // absent until initialisation chooses the database
   std::string DatabasePath;
   RecordIndex index;             // true for the records as they lie, or not built
@@ -39,6 +43,12 @@ void NoteRecordsAppended();
 void NoteRecordChanged(size_t position);
 // Only flags of records changed (no key, no position).
 void NoteFlagsChanged();
+
+// The staleness test: the file whose attributes were just taken is still the one whose
+// last-write time was loaded (a newer and an older time are both a change).
+bool StillTheFile(const FILETIME& loaded, const WIN32_FILE_ATTRIBUTE_DATA& now);
+// The held image was read from (or last written as) the file whose attributes were just taken.
+bool HeldImageIsOf(const WIN32_FILE_ATTRIBUTE_DATA& now);
 
 // The index of the records as they lie, built when the lookups since it was let go have
 // walked the records often enough to pay for it; null while a walk is still the cheaper

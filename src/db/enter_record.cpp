@@ -194,7 +194,14 @@ int32_t EnterFontRecord(FontFileRecord* record) {
     r.FamilyKey = FamilyKey(family);
     r.FullNameKey = FamilyKey(record->FullName);
     r.Flags &= uint8_t(~(record_flags::Discarded | record_flags::Hidden));
-    long existing = FindRecordByFullName(r.FullNameKey, r.FormatCode);
+    return StoreEnteredRecord(record);
+  });
+}
+
+int32_t StoreEnteredRecord(FontFileRecord* record) {
+  if (!record) return result::NoRecord;
+  return Guarded<int32_t>(result::Fault, [&]() -> int32_t {
+    long existing = FindRecordByFullName(record->Record.FullNameKey, record->Record.FormatCode);
     return existing != kNoRecord ? UpdateRecord(record, existing) : AppendRecord(record);
   });
 }

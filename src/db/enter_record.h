@@ -19,6 +19,10 @@ constexpr size_t kMaxRecords = 65536;
 // Nothing is stored on any failure.
 int32_t EnterFontRecord(FontFileRecord* record);
 
+// Stores a record that was entered before, its stamp, drive bits and keys as they were:
+// over the record of the same full name and format, or as a new last record. 0, -7, -10 or -1.
+int32_t StoreEnteredRecord(FontFileRecord* record);
+
 // Stores record as a new last record: 0, -7, -10 or -1.
 int32_t AppendRecord(FontFileRecord* record);
 // Stores record over the record at position: 0, -7, -10 or -1.

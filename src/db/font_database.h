@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "da3zor_fdb.h"
 
@@ -41,13 +43,24 @@ const DatabaseImage& HeldImage();
 uint32_t RecordsVersion();
 
 // --- write-back -----------------------------------------------------------------
-// 0, -1, -10 or -11. Runs under the file's lock (db/database_lock.h), within the caller's
-// hold when it has one; writes only over the file the records were loaded from (-11 when
-// another process replaced it since); a damaged file's bytes are kept beside it first.
+// 0, -10 or -11. Compacts and sorts the records, writes them to a temporary file and puts it
+// in the database's place, under the file's lock (db/database_lock.h). It writes only over
+// the file the records were loaded from (-11 when another process replaced it since), never
+// over a read-only file, and keeps a damaged file's bytes beside it first.
 int32_t WriteDatabase();
-// Writes the database back when records were entered since the last write-back: its
-// result, or 0 when nothing was to be written.
-int32_t WriteDatabaseIfModified();
+
+// One change a writer made to the records, kept so that it can be made again.
+struct RecordEdit {
+  FontFileRecord entered{};   // a face entered, as it was stored (when deletedFamily is empty)
+  std::string deletedFamily;  // or a face deleted: the first that FindFace finds
+  uint32_t formatMask = 0, weight = 0, italic = 0;
+};
+using RecordEdits = std::vector<RecordEdit>;
+// The write-back of a writer that made its changes without the lock (its caller's code ran
+// meanwhile): when another process wrote the file since it was loaded, the file is loaded
+// again under the lock and edits, the writer's own changes, are made again on it before it
+// is written. 0, -10 or -11.
+int32_t WriteDatabaseWith(const RecordEdits& edits);
 
 // --- keys --------------------------------------------------------------------------
 uint32_t FamilyKey(const char* text);  // through the system's CharLowerA

@@ -33,11 +33,18 @@ bool DatabaseModified() { return Database.Modified; }
 FILETIME DatabaseLoadTime() { return Database.LoadTimeStamp; }
 const DatabaseImage& HeldImage() { return Database.image; }
 
+bool StillTheFile(const FILETIME& loaded, const WIN32_FILE_ATTRIBUTE_DATA& now) {
+  return Sys.CompareFileTime(&loaded, &now.ftLastWriteTime) == 0;
+}
+
+bool HeldImageIsOf(const WIN32_FILE_ATTRIBUTE_DATA& now) {
+  return Database.present && StillTheFile(Database.LoadTimeStamp, now);
+}
+
 namespace {
 void DropImage() {
   NoteRecordsReplaced();
-  Database.FileDamaged = false;
-  Database.Layout = ImageLayout();
+  Database.LoadedFile = FileJudgement::Sound;
   Database.index = RecordIndex();
   RecordArray().swap(Database.image.records);
   StringBlock().swap(Database.image.strings);
@@ -48,7 +55,7 @@ void DropImage() {
 // fresh is costly to touch, and a reload is usually of a file of about the same size.
 void EmptyImageForReload() {
   NoteRecordsReplaced();
-  Database.Layout = ImageLayout();
+  Database.LoadedFile = FileJudgement::Sound;
   Database.image.records.clear();
   Database.image.strings.clear();
   Database.present = false;
@@ -106,8 +113,11 @@ LoadEnd ReadDatabaseFile(const char* path, const WIN32_FILE_ATTRIBUTE_DATA& foun
   FitCapacity(&Database.image.records);
   FitCapacity(&Database.image.strings);
   Database.present = true;
-  Database.FileDamaged = report.damaged;
-  Database.Layout = report.layout;
+  // A file is judged damaged by its records, not by where its blocks lie (another writer may
+  // lay out a sound file otherwise). Their keys are looked at when the file is to be written
+  // over: most loads never are.
+  Database.LoadedFile =
+      report.wholeRecords && report.stringsInside ? FileJudgement::Unjudged : FileJudgement::Damaged;
   RemoveStaleBackup(path);
   return LoadEnd::Loaded;
 }
@@ -118,11 +128,6 @@ LoadEnd LoadFoundDatabase(const char* path, const WIN32_FILE_ATTRIBUTE_DATA& fou
   LoadEnd end = Guarded(LoadEnd::NotRead, [&] { return ReadDatabaseFile(path, found); });
   if (end != LoadEnd::Loaded) DropImage();
   return end;
-}
-
-bool SameFileState(const WIN32_FILE_ATTRIBUTE_DATA& a, const WIN32_FILE_ATTRIBUTE_DATA& b) {
-  return Sys.CompareFileTime(&a.ftLastWriteTime, &b.ftLastWriteTime) == 0 && a.nFileSizeLow == b.nFileSizeLow &&
-         a.nFileSizeHigh == b.nFileSizeHigh;
 }
 
 // Another process's write-back moves the file to its backup and its new file into its
@@ -139,7 +144,7 @@ bool LoadStandingDatabase(const char* path, WIN32_FILE_ATTRIBUTE_DATA found) {
     if (end == LoadEnd::Loaded) return true;
     WIN32_FILE_ATTRIBUTE_DATA now;
     if (!Guarded(false, [&] { return FindDatabaseFile(path, &now); }) ||
-        (end == LoadEnd::NotRead && SameFileState(now, found)))
+        (end == LoadEnd::NotRead && StillTheFile(found.ftLastWriteTime, now)))
       return false;
     if (attempt == kLoadAttempts) {
       DatabaseLock lock(path);
@@ -178,8 +183,7 @@ int32_t CheckDatabase() {
     if (!*path) return result::Missing;
     WIN32_FILE_ATTRIBUTE_DATA found;
     if (!FindDatabaseFile(path, &found)) return result::Missing;
-    if (Database.present && Sys.CompareFileTime(&found.ftLastWriteTime, &Database.LoadTimeStamp) == 0)
-      return result::Ok;
+    if (HeldImageIsOf(found)) return result::Ok;
     // The held database is let go as the reload begins; the look above is the load's
     // own, so the file it found is the one read.
     if (!LoadStandingDatabase(path, found)) return result::Missing;

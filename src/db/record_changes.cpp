@@ -39,13 +39,6 @@ void NoteRecordsAppended() {
 }
 
 void NoteRecordChanged(size_t position) {
-  // The record no longer lies as written; strings it got anew lie at the end of the block,
-  // after those of the records that follow it.
-  ImageLayout& layout = Database.Layout;
-  if (layout.writtenThrough > position) layout.writtenThrough = position;
-  const FontRecord& changed = Records()[position];
-  if (uint32_t(changed.NamesLength) + changed.PathLength != 0 && position + 1 < Records().size())
-    layout.stringsInOrder = false;
   RecordIndex& index = Database.index;
   if (index.built && (position >= index.keys.size() || KeysMoved(index.keys[position], Records()[position])))
     LetIndexGo();

@@ -3,12 +3,6 @@
 namespace {
 constexpr uint32_t kSmallestTable = 64;
 
-uint32_t KeyOf(const RecordKeys& k, int kind) {
-  return kind == 0 ? k.family : kind == 1 ? k.fullName : k.filePath;
-}
-
-uint32_t BucketOf(const KeyChains& c, uint32_t key) { return static_cast<uint32_t>(key * 0x9E3779B1u) >> c.shift; }
-
 // Tables of at least as many buckets as records keep chains short; small tables are
 // quicker to make and stay in the cache while they are filled.
 void ResetChains(KeyChains* c, size_t records) {
@@ -35,7 +29,7 @@ void ChainKind(RecordIndex* index, int kind) {
       next[i] = -1;
       continue;
     }
-    uint32_t bucket = BucketOf(c, KeyOf(k, kind));
+    uint32_t bucket = BucketOf(c, KeyOf(k, static_cast<IndexedKey>(kind)));
     next[i] = head[bucket];
     if (head[bucket] < 0) tail[bucket] = static_cast<int32_t>(i);
     head[bucket] = static_cast<int32_t>(i);
@@ -50,7 +44,7 @@ void Append(RecordIndex* index, const FontRecord& r) {
     KeyChains& c = index->chains[kind];
     c.next.push_back(-1);
     if (k.family == 0) continue;
-    uint32_t bucket = BucketOf(c, KeyOf(k, kind));
+    uint32_t bucket = BucketOf(c, KeyOf(k, static_cast<IndexedKey>(kind)));
     if (c.head[bucket] < 0)
       c.head[bucket] = position;
     else

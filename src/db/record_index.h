@@ -29,6 +29,15 @@ struct RecordIndex {
   bool built = false;
 };
 
+// The bucket of a key in a table of chains.
+inline uint32_t BucketOf(const KeyChains& chains, uint32_t key) {
+  return static_cast<uint32_t>(key * 0x9E3779B1u) >> chains.shift;
+}
+// The key of one kind among a record's keys.
+inline uint32_t KeyOf(const RecordKeys& keys, IndexedKey kind) {
+  return kind == IndexedKey::Family ? keys.family : kind == IndexedKey::FullName ? keys.fullName : keys.filePath;
+}
+
 // Indexes every record anew.
 void BuildRecordIndex(RecordIndex* index, const RecordArray& records);
 // Indexes the records appended since the last build or extension (a rebuild when the
@@ -41,11 +50,7 @@ template <typename Visit>
 long FirstIndexed(const RecordIndex& index, IndexedKey kind, uint32_t key, Visit&& visit) {
   const KeyChains& c = index.chains[static_cast<int>(kind)];
   if (!index.built || c.head.empty()) return -1;
-  uint32_t bucket = static_cast<uint32_t>(key * 0x9E3779B1u) >> c.shift;
-  for (int32_t p = c.head[bucket]; p >= 0; p = c.next[size_t(p)]) {
-    const RecordKeys& k = index.keys[size_t(p)];
-    uint32_t stored = kind == IndexedKey::Family ? k.family : kind == IndexedKey::FullName ? k.fullName : k.filePath;
-    if (stored == key && visit(size_t(p))) return p;
-  }
+  for (int32_t p = c.head[BucketOf(c, key)]; p >= 0; p = c.next[size_t(p)])
+    if (KeyOf(index.keys[size_t(p)], kind) == key && visit(size_t(p))) return p;
   return -1;
 }

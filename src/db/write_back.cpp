@@ -1,11 +1,13 @@
-// Writing the whole database back. The new file is written completely beside the old
-// one (over the spare the write-back before kept) and only then takes the database's
-// name, so that at every moment either the old or the new database stands under
-// DatabasePath or under its backup name. Every
-// write-back runs under the database's lock, so no two processes swap files at once.
+// Writing the whole database back: compact, sort, write a temporary file, flush it, and
+// put it in the database's place. The old file is kept as the backup until the new one
+// stands, so that at every moment the old or the new database stands under its name or
+// under its backup name. Every write-back runs under the database's lock, so no two
+// processes swap files at once.
 #include "db/write_back.h"
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <vector>
 
@@ -14,12 +16,14 @@
 #include "db/database_image.h"
 #include "db/database_lock.h"
 #include "db/database_state.h"
+#include "db/enter_record.h"
 #include "db/font_database.h"
 #include "sys/files.h"
 #include "sys/session_lock.h"
 
 namespace {
-constexpr int kMostDamagedCopies = 1000;
+// Copies of damaged files kept beside the database; a newer one takes the oldest one's place.
+constexpr int kKeptDamagedCopies = 3;
 
 // The position of the last "." of path's file name (npos when it has none).
 size_t ExtensionDot(const std::string& path) {
@@ -68,74 +72,43 @@ bool TemporaryOwner(const char* name, const std::string& stem, uint32_t* process
   return true;
 }
 
-// The file's bytes as they lie: the header, then the image's records and strings.
-struct FileParts {
-  uint8_t header[kHeaderSize];
-  const DatabaseImage* image;
+// Bytes of a file to be, as they lie in memory.
+struct Span {
+  const void* data;
+  size_t size;
 };
 
-// Writes the file's parts (header, records, strings: one call each, straight from the
-// image) at the start of file and flushes it; a file that held more is first cut there.
-bool WriteParts(HANDLE file, const FileParts& parts, bool cutAfter) {
-  const RecordArray& records = parts.image->records;
-  const StringBlock& strings = parts.image->strings;
-  return WriteAll(file, parts.header, kHeaderSize) &&
-         (records.empty() || WriteAll(file, records.data(), static_cast<uint32_t>(records.size() * kRecordSize))) &&
-         (strings.empty() || WriteAll(file, strings.data(), static_cast<uint32_t>(strings.size()))) &&
-         (!cutAfter || Sys.SetEndOfFile(file)) && Sys.FlushFileBuffers(file);
-}
-
-// Writes the complete file under path, flushed and closed. Any failure tries to leave no
-// file under path.
-bool WriteCompleteFile(const char* path, const FileParts& parts) {
+// Writes the spans as a new file under path, flushed and closed. Any failure tries to leave
+// no file under path.
+bool WriteNewFile(const char* path, std::initializer_list<Span> spans) {
   UniqueFile file(Sys.CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return false;
-  bool ok = WriteParts(file.Get(), parts, false);
+  bool ok = true;
+  for (const Span& s : spans) ok = ok && (s.size == 0 || WriteAll(file.Get(), s.data, static_cast<uint32_t>(s.size)));
+  ok = ok && Sys.FlushFileBuffers(file.Get());
   // A close that fails is a failed write as well.
   ok = file.Close() && ok;
   if (!ok) Sys.DeleteFileA(path);
   return ok;
 }
 
-// Writes the complete file over the spare, in place. The spare is opened only while no
-// one has it open (no sharing at all): a reader that opened it while it was the database
-// goes on reading it unchanged, and the file is then written anew instead. False when the
-// spare could not be written (a spare written in part is removed).
-bool WriteOverSpare(const char* path, const FileParts& parts) {
-  UniqueFile file(Sys.CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return false;
-  bool ok = WriteParts(file.Get(), parts, true);
-  ok = file.Close() && ok;
-  if (!ok) Sys.DeleteFileA(path);
-  return ok;
-}
-
-// Steps that touch the files, in the order that keeps a complete database findable: the
-// new file written over the spare (or, without one, as a temporary file), the database
-// moved to its backup, the new file moved to the database's name; at the end the backup
-// becomes the next spare.
+// Moving the written file into the database's place: the database moved to its backup, the
+// new file moved to the database's name, the backup removed.
 struct Replacement {
-  std::string database, backup, temporary, spare;
-  bool temporaryWritten = false;
+  std::string database, backup, made;
+  bool madeStands = false;
   bool backupTaken = false;
 
-  // Undoes whatever was done so far: the old database back under its name, no temporary
-  // file. A spare written over stays a spare.
+  // Undoes whatever was done so far: the old database back under its name, no new file.
   void Undo() {
     if (backupTaken) Sys.MoveFileExA(backup.c_str(), database.c_str(), 0);
     backupTaken = false;
-    if (temporaryWritten) Sys.DeleteFileA(temporary.c_str());
-    temporaryWritten = false;
+    if (madeStands) Sys.DeleteFileA(made.c_str());
+    madeStands = false;
   }
 
-  int32_t Run(const FileParts& parts) {
-    const bool overSpare = WriteOverSpare(spare.c_str(), parts);
-    if (!overSpare) {
-      if (!WriteCompleteFile(temporary.c_str(), parts)) return result::WriteFailed;
-      temporaryWritten = true;
-    }
-    const std::string& made = overSpare ? spare : temporary;
+  int32_t Run() {
     if (Occupied(backup.c_str())) Sys.DeleteFileA(backup.c_str());
     backupTaken = Sys.MoveFileExA(database.c_str(), backup.c_str(), 0) != FALSE;
     // Otherwise the database was absent, or the stale backup could not be removed:
@@ -144,79 +117,165 @@ struct Replacement {
       Undo();
       return result::WriteFailed;
     }
-    temporaryWritten = false;
-    return result::Ok;
-  }
-
-  // After the new database stands: the old one, now the backup, becomes the spare (or goes).
-  void KeepBackupAsSpare() {
-    if (!backupTaken) return;
-    if (!Sys.MoveFileExA(backup.c_str(), spare.c_str(), MOVEFILE_REPLACE_EXISTING)) Sys.DeleteFileA(backup.c_str());
+    madeStands = false;
+    if (backupTaken) Sys.DeleteFileA(backup.c_str());
     backupTaken = false;
+    return result::Ok;
   }
 };
 
-// Keeps the bytes of the database file beside it under the first free name of its
-// damaged copies. True when they are kept, or when no file stands there to keep.
-bool KeepDamagedFile(const std::string& database) {
-  for (int n = 1; n <= kMostDamagedCopies; ++n) {
+// The whole of the file at path, or false.
+bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
+  FileSource file = OpenFileSource(path, ReadSharing::ReadersAndReplacers);
+  if (!file) return false;
+  bytes->resize(file.source.size);
+  return bytes->empty() || ReadExactly(file.source, 0, bytes->data(), file.source.size);
+}
+
+// Keeps the bytes of the damaged database file beside it, once per content: a copy of the
+// same bytes that stands already is enough. Of the few copies kept, a new one takes a free
+// place or the oldest one's. True when the bytes are kept, or when no file stands to keep.
+bool KeepDamagedFile(const std::string& database, const std::string& temporary) {
+  if (!Stands(database.c_str())) return true;
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(database.c_str(), &bytes)) return false;
+  std::string free, oldestCopy;
+  FILETIME oldest{};
+  for (int n = 1; n <= kKeptDamagedCopies; ++n) {
     std::string copy = DamagedCopyPath(database, n);
-    if (Sys.CopyFileA(database.c_str(), copy.c_str(), TRUE)) return true;
-    DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND && !Stands(database.c_str())) return true;
-    // A copy of an earlier damaged file stands there: never written over.
-    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return false;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!FileAttributeData(copy.c_str(), &data)) {
+      if (free.empty()) free = copy;
+      continue;
+    }
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    std::vector<uint8_t> kept;
+    if (data.nFileSizeHigh == 0 && data.nFileSizeLow == bytes.size() && ReadWholeFile(copy.c_str(), &kept) &&
+        kept == bytes)
+      return true;
+    if (oldestCopy.empty() || Earlier(data.ftLastWriteTime, oldest)) {
+      oldestCopy = copy;
+      oldest = data.ftLastWriteTime;
+    }
   }
+  const std::string& target = free.empty() ? oldestCopy : free;
+  if (target.empty()) return false;
+  if (!WriteNewFile(temporary.c_str(), {Span{bytes.data(), bytes.size()}})) return false;
+  if (Sys.MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  Sys.DeleteFileA(temporary.c_str());
   return false;
 }
 
-// The temporary files of the write-backs of other processes (and of this one) beside the
-// database: each whose process no longer runs is removed. They are removed after the
-// search, which might otherwise pass over names in a folder that changes under it.
-void RemoveTemporaryFiles(const std::string& database) {
+// What interrupted write-backs left beside the database (their searches look at its folder
+// once): the temporary files of processes that no longer run and this process's own, the
+// spare file of older versions, and the temporary file of the one shared name older
+// versions wrote when it is older than the database. They are removed after the search,
+// which might otherwise pass over names in a folder that changes under it.
+void RemoveLeftovers(const std::string& database) {
   size_t slash = database.find_last_of("\\/");
   std::string folder = slash == std::string::npos ? std::string() : database.substr(0, slash + 1);
   size_t dot = ExtensionDot(database);
   std::string stem = database.substr(folder.size(), (dot == std::string::npos ? database.size() : dot) - folder.size());
-  std::string pattern = folder + stem + ".*.tmp";
+  WIN32_FILE_ATTRIBUTE_DATA databaseData;
+  const bool databaseStands = FileAttributeData(database.c_str(), &databaseData);
   std::vector<std::string> ended;
   {
     WIN32_FIND_DATAA entry;
-    UniqueFind find(Sys.FindFirstFileA(pattern.c_str(), &entry));
+    UniqueFind find(Sys.FindFirstFileA((folder + stem + ".*").c_str(), &entry));
     if (!find) return;
     const uint32_t self = CurrentProcessId();
     do {
+      if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+      const char* extension = entry.cFileName + std::min(stem.size(), std::strlen(entry.cFileName));
       uint32_t owner = 0;
-      if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !TemporaryOwner(entry.cFileName, stem, &owner))
-        continue;
-      if (owner == self || !ProcessMayHaveWritten(owner, entry.ftLastWriteTime)) ended.push_back(folder + entry.cFileName);
+      bool leftover = false;
+      if (TemporaryOwner(entry.cFileName, stem, &owner))
+        leftover = owner == self || !ProcessMayHaveWritten(owner, entry.ftLastWriteTime);
+      else if (CompareTextAsciiNoCase(extension, ".spare") == 0)
+        leftover = true;
+      else if (CompareTextAsciiNoCase(extension, ".tmp") == 0)
+        leftover = databaseStands && Earlier(entry.ftLastWriteTime, databaseData.ftLastWriteTime);
+      if (leftover) ended.push_back(folder + entry.cFileName);
     } while (Sys.FindNextFileA(find.Get(), &entry));
   }
   for (const std::string& path : ended) Sys.DeleteFileA(path.c_str());
 }
-// Removes what interrupted write-backs left beside the database file, under its lock: the
-// temporary files of processes that no longer run (and this process's own), and the
-// temporary file of the one shared name older versions wrote when it is older than the
-// database.
-void RemoveLeftovers(const std::string& databasePath) {
-  Guarded(false, [&] {
-    if (databasePath.empty()) return false;
-    DatabaseLock lock(databasePath);
-    if (!lock.Held()) return false;
-    RemoveTemporaryFiles(databasePath);
-    WIN32_FILE_ATTRIBUTE_DATA database, shared;
-    std::string legacy = WithExtension(databasePath, ".tmp");
-    if (FileAttributeData(databasePath.c_str(), &database) && FileAttributeData(legacy.c_str(), &shared) &&
-        !(shared.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && Earlier(shared.ftLastWriteTime, database.ftLastWriteTime))
-      Sys.DeleteFileA(legacy.c_str());
-    return true;
-  });
+
+// The first write-back of a process over a database looks for leftovers beside it; later
+// ones leave only their own temporary file on a failure, which each removes itself.
+void RemoveLeftoversOnce(const std::string& database) {
+  if (Database.LeftoversLookedFor == database) return;
+  RemoveLeftovers(database);
+  Database.LeftoversLookedFor = database;
+}
+
+// The write-back proper, under the lock, of the held image over the file it was read from.
+int32_t WriteHeldDatabase() {
+  const std::string& database = Database.DatabasePath;
+  // The records are written only over the file they came from (or where none stands): another
+  // process may have replaced it since they were loaded. A read-only file is not written at all.
+  WIN32_FILE_ATTRIBUTE_DATA now;
+  if (FileAttributeData(database.c_str(), &now) &&
+      (!HeldImageIsOf(now) || (now.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))))
+    return result::WriteFailed;
+
+  Replacement replacement;
+  uint8_t header[kHeaderSize];
+  try {
+    // The keys of records entered since the load are right: a damaged key is one of the file.
+    if (Database.LoadedFile == FileJudgement::Unjudged)
+      Database.LoadedFile = FamilyKeysMatchNames(Database.image, SystemCodec()) ? FileJudgement::Sound
+                                                                               : FileJudgement::Damaged;
+    replacement.database = database;
+    replacement.backup = BackupPath(database);
+    replacement.made = TemporaryPath(database, CurrentProcessId());
+    NoteRecordsReplaced();
+    CompactAndSortImage(&Database.image);
+    const DatabaseHeader written = HeaderOf(Database.image, static_cast<uint32_t>(Sys._time64(nullptr)));
+    if (uint64_t(written.StringBlockOffset) + written.StringBlockSize > kLargestDatabaseFile)
+      return result::WriteFailed;  // no such file can be written
+    StoreHeader(written, header);
+
+    // The file the image was read from is never written over while its records say it was
+    // damaged: its bytes are kept first, once for the image.
+    if (Database.LoadedFile == FileJudgement::Damaged) {
+      if (!KeepDamagedFile(database, replacement.made)) return result::WriteFailed;
+      Database.LoadedFile = FileJudgement::Sound;
+    }
+    RemoveLeftoversOnce(database);
+    const DatabaseImage& image = Database.image;
+    if (!WriteNewFile(replacement.made.c_str(), {Span{header, kHeaderSize},
+                                                 Span{image.records.data(), image.records.size() * kRecordSize},
+                                                 Span{image.strings.data(), image.strings.size()}}))
+      return result::WriteFailed;
+    replacement.madeStands = true;
+    int32_t code = replacement.Run();
+    if (code != result::Ok) return code;
+  } catch (const std::bad_alloc&) {
+    replacement.Undo();
+    return result::NoDatabaseMemory;
+  }
+
+  Database.Modified = false;
+  Database.LoadedFile = FileJudgement::Sound;  // the file is the one just written
+  WIN32_FILE_ATTRIBUTE_DATA written;
+  if (FileAttributeData(database.c_str(), &written)) Database.LoadTimeStamp = written.ftLastWriteTime;
+  return result::Ok;
+}
+
+// Makes one change of a writer again on the records held now.
+void Replay(const RecordEdit& edit) {
+  if (!edit.deletedFamily.empty()) {
+    long found = FindFace(edit.deletedFamily.c_str(), edit.formatMask, edit.weight, edit.italic);
+    if (found != kNoRecord) DeleteRecord(found);
+    return;
+  }
+  FontFileRecord record = edit.entered;
+  StoreEnteredRecord(&record);
 }
 }  // namespace
 
 std::string BackupPath(const std::string& databasePath) { return WithExtension(databasePath, ".bak"); }
-
-std::string SparePath(const std::string& databasePath) { return WithExtension(databasePath, ".spare"); }
 
 std::string TemporaryPath(const std::string& databasePath, uint32_t processId) {
   return WithExtension(databasePath, "." + std::to_string(processId) + ".tmp");
@@ -239,63 +298,28 @@ bool RestoreMissingDatabase(const char* databasePath) {
   });
 }
 
-namespace {
-// The records are written only over the file they came from (or where none stands): another
-// process may have replaced it since they were loaded, when the changes were made without
-// the lock (a refresh takes it for its write-back alone) or by a writer that knows no lock.
-bool FileIsTheOneLoaded(const std::string& database) {
-  WIN32_FILE_ATTRIBUTE_DATA now;
-  if (!FileAttributeData(database.c_str(), &now)) return true;
-  return Database.present && Sys.CompareFileTime(&now.ftLastWriteTime, &Database.LoadTimeStamp) == 0;
-}
-}  // namespace
-
 int32_t WriteDatabase() {
   // Without a path there is no file to create (and no side files beside the current folder).
   if (Database.DatabasePath.empty()) return result::WriteFailed;
   DatabaseLock lock;
-  if (!lock.Held() || !FileIsTheOneLoaded(Database.DatabasePath)) return result::WriteFailed;
-  // Compaction, sorting and renumbering of the image where it lies; the file is written
-  // straight from it.
-  FileParts parts;
-  parts.image = &Database.image;
-  Replacement replacement;
-  try {
-    replacement.database = Database.DatabasePath;
-    replacement.backup = BackupPath(Database.DatabasePath);
-    replacement.temporary = TemporaryPath(Database.DatabasePath, CurrentProcessId());
-    replacement.spare = SparePath(Database.DatabasePath);
-    ImageLayout after;
-    if (!PrepareImageForWriteBack(&Database.image, Database.Layout, &after))
-      return result::WriteFailed;  // no such file can be written
-    NoteRecordsReplaced();
-    Database.Layout = after;
-    StoreImageHeader(Database.image, static_cast<uint32_t>(Sys._time64(nullptr)), parts.header);
-  } catch (const std::bad_alloc&) {
-    return result::NoDatabaseMemory;  // nothing changed
-  }
-
-  int32_t code;
-  try {
-    // The file the image was read from is never written over while its layout says it was
-    // damaged: its bytes are kept first, once for the image.
-    if (Database.FileDamaged) {
-      if (!KeepDamagedFile(replacement.database)) return result::WriteFailed;
-      Database.FileDamaged = false;
-    }
-    RemoveLeftovers(replacement.database);
-    code = replacement.Run(parts);
-  } catch (const std::bad_alloc&) {
-    replacement.Undo();
-    return result::Fault;
-  }
-  if (code != result::Ok) return code;
-
-  Database.Modified = false;
-  WIN32_FILE_ATTRIBUTE_DATA written;
-  if (FileAttributeData(replacement.database.c_str(), &written)) Database.LoadTimeStamp = written.ftLastWriteTime;
-  replacement.KeepBackupAsSpare();
-  return result::Ok;
+  if (!lock.Held()) return result::WriteFailed;
+  return WriteHeldDatabase();
 }
 
-int32_t WriteDatabaseIfModified() { return Database.Modified ? WriteDatabase() : result::Ok; }
+int32_t WriteDatabaseWith(const RecordEdits& edits) {
+  if (Database.DatabasePath.empty()) return result::WriteFailed;
+  DatabaseLock lock;
+  if (!lock.Held()) return result::WriteFailed;
+  WIN32_FILE_ATTRIBUTE_DATA now;
+  if (FileAttributeData(Database.DatabasePath.c_str(), &now) && !HeldImageIsOf(now)) {
+    // Another process wrote the file since it was loaded: its records, and this writer's
+    // changes made again on them.
+    if (!LoadDatabase()) return result::WriteFailed;
+    try {
+      for (const RecordEdit& edit : edits) Replay(edit);
+    } catch (const std::bad_alloc&) {
+      return result::NoDatabaseMemory;
+    }
+  }
+  return WriteHeldDatabase();
+}

@@ -12,12 +12,8 @@ std::string BackupPath(const std::string& databasePath);
 // its last "." replaced by "." + the process id + ".tmp" (FontData.fdb: FontData.1234.tmp).
 // The new file is written there completely before it takes the database's name.
 std::string TemporaryPath(const std::string& databasePath, uint32_t processId);
-// The file that a write-back replaced, kept to be written over by the next one (its space
-// is reused, where a new file's must be found and the old one's given back): databasePath
-// with everything from its last "." replaced by ".spare". Never read as a database.
-std::string SparePath(const std::string& databasePath);
 // Where the n-th kept copy (n from 1) of a damaged database file goes: databasePath +
-// ".damaged", then ".damaged.2", ".damaged.3", ...
+// ".damaged", then ".damaged.2", ".damaged.3".
 std::string DamagedCopyPath(const std::string& databasePath, int n);
 
 // When no file stands under databasePath but its backup does, moves the backup back under

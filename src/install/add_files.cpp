@@ -14,11 +14,15 @@
 #include "fontfile/truetype_file.h"
 #include "fontfile/type1_file.h"
 #include "install/family_drivers.h"
+#include "install/fonts_key.h"
 #include "install/record_text.h"
 #include "install/truetype_faces.h"
 #include "install/type1_faces.h"
 #include "sys/files.h"
+#include "sys/font_resources.h"
 #include "sys/listed_faces.h"
+#include "sys/registry_write.h"
+#include "sys/system_fonts.h"
 
 namespace {
 bool IsFolder(const std::string& path) {
@@ -58,17 +62,73 @@ bool ReadFont(FontFileRecord* record) {
   return ReadTrueTypeFile(record);
 }
 
-// The work of one path after it was identified (and copied): read, enter, install.
-int32_t ReadEnterInstall(FontFileRecord* record, uint32_t install, uint32_t enter) {
+// The work of one path after it was identified (and copied): read, enter (noted in edits),
+// install.
+int32_t ReadEnterInstall(FontFileRecord* record, uint32_t install, uint32_t enter, RecordEdits* edits) {
   uint8_t code = record->Record.FormatCode;
   if (!IsType1Code(code) && !IsTrueTypeCode(code)) return result::NotAFontFile;
   if (!ReadFont(record)) return result::UnreadableFont;
   int32_t r = result::Ok;
-  if (enter) r = EnterFontRecord(record);
+  if (enter) {
+    r = EnterFontRecord(record);
+    if (r == 0) {
+      edits->emplace_back();
+      edits->back().entered = *record;
+    }
+  }
   if (r == 0 && install) r = InstallAddedFace(record);
   return r;
 }
 
+// The registration of a face that is taken away, kept so that it can be put back.
+struct Registration {
+  FontsEntryPlace place;
+  char value[kMaxPath] = {0};  // as the key holds it: a path, or a name in the Fonts folder
+};
+
+// Puts the registration of face back as it stood, and loads its file again when the face
+// is no longer listed.
+void PutBack(const Registration& old, const FontRecord& face) {
+  WriteRegistryText(old.place.root, FontPlaces().FontsRegistryKey.c_str(), old.place.valueName.c_str(), old.value);
+  if (IsFaceInstalled(FamilyOf(face).c_str(), face.Weight, face.Italic, face.FormatCode)) return;
+  char file[kMaxPath];
+  CopyText(file, old.value, kMaxPath - 1);
+  ResolveBareFileName(file);
+  LoadFontResource(file);
+}
+
+// A TrueType or OpenType face installed in place of the listed face old names (of the same
+// family, weight, italic state and format): the old one is taken away, then the new file
+// installed. The face stays registered somewhere whatever fails: when the old face is still
+// listed after its removal (the system would not unload its file), the new file is loaded
+// and registered all the same; when the new file cannot be installed, the old registration
+// is put back. 0, or the installer's code (the old face then stays as it was registered).
+int32_t InstallInPlaceOf(FontFileRecord* record, FontFileRecord* old) {
+  const FontRecord& r = record->Record;
+  const std::string family = FamilyOf(r), full = FullNameOf(*old), style = StyleNameOf(*old);
+  Registration registered;
+  uint32_t size = kMaxPath;
+  const bool wasRegistered = FindFontsEntry(full.c_str(), family.c_str(), style.c_str(), registered.value, &size,
+                                            FontsEntryKind::TrueType, &registered.place);
+  if (wasRegistered) {
+    CopyText(old->FilePath, registered.value, kMaxPath - 1);
+    RemoveTrueTypeFace(old, 0);
+  }
+  int32_t code;
+  if (!IsFaceInstalled(family.c_str(), r.Weight, r.Italic, r.FormatCode)) {
+    code = InstallTrueTypeFace(record, 0, nullptr);
+  } else if (IsCompressedTrueType(record->FilePath)) {
+    code = result::CompressedTrueType;
+  } else if (LoadFontResource(record->FilePath) == 0) {
+    code = FileExists(record->FilePath) ? result::InstallFailed : result::FontFileMissing;
+  } else {
+    // The installer would take the old face, still listed, for this one and register nothing.
+    WriteFontsEntry(FontsEntryName(*record).c_str(), record->FilePath);
+    code = result::Ok;
+  }
+  if (code != result::Ok && wasRegistered) PutBack(registered, r);
+  return code;
+}
 }  // namespace
 
 bool EnsureFolder(const char* folder) {
@@ -123,29 +183,23 @@ int32_t CopyFontFiles(const char* folder, FontFileRecord* record) {
 int32_t InstallAddedFace(FontFileRecord* record) {
   return Guarded<int32_t>(result::Fault, [&]() -> int32_t {
     const FontRecord& r = record->Record;
-    bool trueType = IsTrueTypeCode(r.FormatCode);
     std::string family = FamilyOf(r);
-    if (IsFaceInstalled(family.c_str(), r.Weight, r.Italic, r.FormatCode)) {
-      // The face it replaces: found by its names, not by a file.
-      FontFileRecord old;
-      std::memset(&old, 0, sizeof old);
-      std::memcpy(old.Record.FamilyName, r.FamilyName, sizeof old.Record.FamilyName);
-      std::memcpy(old.FullName, record->FullName, sizeof old.FullName);
-      old.Record.Weight = r.Weight;
-      old.Record.Italic = r.Italic;
-      old.Record.FormatCode = r.FormatCode;
-      if (trueType) {
-        std::memcpy(old.StyleName, record->StyleName, sizeof old.StyleName);
-        std::string full = FullNameOf(old), style = StyleNameOf(old);
-        uint32_t size = kMaxPath;
-        if (FindFontsEntry(full.c_str(), family.c_str(), style.c_str(), old.FilePath, &size,
-                           FontsEntryKind::TrueType))
-          RemoveTrueTypeFace(&old, 0);
-      } else {
-        RemoveType1Face(&old, 0);
-      }
+    if (!IsFaceInstalled(family.c_str(), r.Weight, r.Italic, r.FormatCode))
+      return IsTrueTypeCode(r.FormatCode) ? InstallTrueTypeFace(record, 0, nullptr) : InstallType1Face(record, 0, nullptr);
+    // The face it replaces: found by its names, not by a file.
+    FontFileRecord old;
+    std::memset(&old, 0, sizeof old);
+    std::memcpy(old.Record.FamilyName, r.FamilyName, sizeof old.Record.FamilyName);
+    std::memcpy(old.FullName, record->FullName, sizeof old.FullName);
+    old.Record.Weight = r.Weight;
+    old.Record.Italic = r.Italic;
+    old.Record.FormatCode = r.FormatCode;
+    if (!IsTrueTypeCode(r.FormatCode)) {
+      RemoveType1Face(&old, 0);
+      return InstallType1Face(record, 0, nullptr);
     }
-    return trueType ? InstallTrueTypeFace(record, 0, nullptr) : InstallType1Face(record, 0, nullptr);
+    std::memcpy(old.StyleName, record->StyleName, sizeof old.StyleName);
+    return InstallInPlaceOf(record, &old);
   });
 }
 
@@ -159,6 +213,9 @@ int32_t AddFontFiles(const char* pathList, char* destination, uint32_t install, 
       CopyText(folder, destination, kMaxPath - 1);
       if (!EnsureFolder(folder)) return result::CopyFailed;
     }
+    // The faces entered, made again on the file at the write-back when another process
+    // wrote it meanwhile (the callback runs without the database's lock).
+    RecordEdits edits;
     for (const char* path = pathList; path && *path; path += std::strlen(path) + 1) {
       uint32_t size = 0;
       // A fault with one path is that path's result; the others are still handled.
@@ -170,12 +227,14 @@ int32_t AddFontFiles(const char* pathList, char* destination, uint32_t install, 
           code = CopyFontFiles(folder, &record);
           size = FontFileSetSize(record);
         }
-        if (code == 0 && (enter || install)) code = ReadEnterInstall(&record, install, enter);
+        if (code == 0 && (enter || install)) code = ReadEnterInstall(&record, install, enter, &edits);
         return code;
       });
       if (progress && progress(path, r, size, value) == 0) return result::AddingStopped;
     }
-    WriteDatabaseIfModified();
-    return result::Ok;
+    if (!DatabaseModified() && edits.empty()) return result::Ok;
+    // Faces entered but not written are lost with the process: the call says so.
+    int32_t written = WriteDatabaseWith(edits);
+    return edits.empty() ? result::Ok : written;
   });
 }

@@ -9,7 +9,8 @@
 // buffer of 260 characters that receives a trailing backslash. The callback hears every
 // path with its result and the size of its files; answering 0 stops the call (-401, no
 // write-back). 0 (whatever single paths gave), -103 when the destination cannot be made,
-// -401, or -1 on a fault. The database is written back once at the end when it changed.
+// -401, or -1 on a fault. The database is written back once at the end when it changed;
+// when faces entered by the call cannot be written, the write-back's code (-10, -11).
 int32_t AddFontFiles(const char* pathList, char* destination, uint32_t install, uint32_t enter,
                      ProgressCallback progress, uint32_t value);
 

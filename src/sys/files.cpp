@@ -70,8 +70,17 @@ bool ReadThroughCursor(void* context, uint32_t offset, void* out, uint32_t count
   return ReadHandleAt(cursor->file, &cursor->position, offset, out, count, got);
 }
 
+// Every ANSI code page holds ASCII as it is, and the system lower-cases it A-Z to a-z only:
+// a text of ASCII alone needs no call (keys are computed for every lookup).
 void LowerSystem(char* text, size_t length) {
-  if (length) Sys.CharLowerBuffA(text, static_cast<DWORD>(length));
+  size_t i = 0;
+  while (i < length && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+  if (i < length) {
+    Sys.CharLowerBuffA(text, static_cast<DWORD>(length));
+    return;
+  }
+  for (i = 0; i < length; ++i)
+    if (text[i] >= 'A' && text[i] <= 'Z') text[i] = static_cast<char>(text[i] - 'A' + 'a');
 }
 
 bool FromUtf16System(const uint16_t* units, size_t count, char* out, size_t outSize) {

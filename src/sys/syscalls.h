@@ -14,7 +14,7 @@
   X(CloseHandle) X(FlushFileBuffers) X(FindFirstFileA) X(FindNextFileA) X(FindClose)    \
   X(CopyFileA) X(MoveFileExA) X(DeleteFileA) X(CreateDirectoryA) X(SearchPathA)         \
   X(GetDriveTypeA) X(SetCurrentDirectoryA) X(GetFullPathNameA) X(GetFileAttributesA)    \
-  X(CompareFileTime) X(GetWindowsDirectoryA) X(GetFileAttributesExA) X(SetEndOfFile)    \
+  X(CompareFileTime) X(GetWindowsDirectoryA) X(GetFileAttributesExA)                    \
   /* locks shared between processes, and other processes */                             \
   X(CreateMutexA) X(WaitForSingleObject) X(ReleaseMutex) X(OpenProcess)                 \
   X(GetProcessTimes) X(GetCurrentProcessId)                                             \

@@ -1,6 +1,6 @@
 // The library's own database file through the real DLL when several processes use it at
-// once, when one of them is killed while it holds the file's lock or leaves a temporary
-// file behind, and when the file is damaged. Observed from outside: the files in the
+// once, when one of them waits in its callback or leaves a temporary file behind, and when
+// the file is damaged or laid out by another writer. Observed from outside: the files in the
 // Windows folder, read byte by byte, and what each call of each process reported.
 #include <gtest/gtest.h>
 
@@ -121,37 +121,38 @@ TEST(DatabaseFile, ProcessesAddingAndDeletingAtOnceLoseNothing) {
 }
 
 namespace {
-struct Killer {
-  HANDLE process;
-  volatile LONG killed = 0;
-};
-DWORD WINAPI KillSoon(void* context) {
-  auto* killer = static_cast<Killer*>(context);
-  Sleep(500);
-  InterlockedExchange(&killer->killed, 1);
-  TerminateProcess(killer->process, 9);
-  return 0;
+DWORD ExitCodeOf(const PROCESS_INFORMATION& p, DWORD waitMs) {
+  DWORD code = 9999;
+  if (WaitForSingleObject(p.hProcess, waitMs) == WAIT_OBJECT_0) GetExitCodeProcess(p.hProcess, &code);
+  return code;
 }
 }  // namespace
 
-// A peer holds the lock inside its add (its progress callback never returns) and is killed
-// while this process waits for the lock: this process gets it and writes its face.
-TEST(DatabaseFile, AProcessKilledWhileItHoldsTheLockHoldsNobodyUp) {
-  const std::string alpha = CopyFixture("install/alpha.ttf"), beta = CopyFixture("install/beta.ttf");
-  HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, "GxHoldReady");
-  PROCESS_INFORMATION peer = StartPeer("hold GxHoldReady \"" + alpha + "\"");
+// A peer's add waits inside its progress callback (as a dialog would). Meanwhile this
+// process adds a face and a new process starts and adds one: neither waits for the peer
+// (a wait for the lock would end in -5). When the peer's callback returns, its write-back
+// finds the file written by the others, loads it again and adds its own face to it.
+TEST(DatabaseFile, ACallbackThatWaitsHoldsNoOtherProcessUp) {
+  const std::string alpha = CopyFixture("install/alpha.ttf"), beta = CopyFixture("install/beta.ttf"),
+                    bold = CopyFixture("install/alpha_bold.ttf");
+  HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, "GxPauseReady");
+  HANDLE go = CreateEventA(nullptr, TRUE, FALSE, "GxPauseGo");
+  PROCESS_INFORMATION paused = StartPeer("pause GxPauseReady GxPauseGo \"" + alpha + "\"");
   ASSERT_EQ(WaitForSingleObject(ready, 60000), WAIT_OBJECT_0) << "the peer never got inside its add";
-  Killer killer{peer.hProcess};
-  HANDLE thread = CreateThread(nullptr, 0, KillSoon, &killer, 0, nullptr);
   {
     Library lib;
     auto add = lib.Get<gxAddFontFilesFn>("gxAddFontFiles");
     EXPECT_EQ(add(PathList({beta}).c_str(), nullptr, 0, 1, nullptr, 0), 0);
-    EXPECT_EQ(killer.killed, 1) << "the add went on while the peer held the lock";
   }
-  WaitForSingleObject(thread, 10000);
-  for (HANDLE h : {thread, ready, peer.hProcess, peer.hThread}) CloseHandle(h);
-  EXPECT_EQ(FullNames(ReadOwnDatabaseFile()), std::vector<std::string>{"Gxinst Beta Regular"});
+  PROCESS_INFORMATION fresh = StartPeer("add \"" + bold + "\"");
+  EXPECT_EQ(ExitCodeOf(fresh, 60000), 0u) << "a new process's first call and add";
+  EXPECT_EQ(WaitForSingleObject(paused.hProcess, 0), WAIT_TIMEOUT) << "the peer still waits in its callback";
+  EXPECT_EQ(FullNames(ReadOwnDatabaseFile()), (std::vector<std::string>{"Gxinst Alpha Bold", "Gxinst Beta Regular"}));
+  SetEvent(go);
+  EXPECT_EQ(ExitCodeOf(paused, 60000), 0u) << "the peer's add";
+  for (HANDLE h : {ready, go, paused.hProcess, paused.hThread, fresh.hProcess, fresh.hThread}) CloseHandle(h);
+  EXPECT_EQ(FullNames(ReadOwnDatabaseFile()),
+            (std::vector<std::string>{"Gxinst Alpha Bold", "Gxinst Alpha Regular", "Gxinst Beta Regular"}));
 }
 
 namespace {
@@ -170,12 +171,15 @@ std::string TemporaryOf(DWORD processId) {
 }
 }  // namespace
 
-// The temporary file a killed write-back left is removed by the next write-back of any
-// process once its own process no longer runs, and only then.
-TEST(DatabaseFile, TheTemporaryFileOfAProcessThatEndedIsRemovedByTheNextWriteBack) {
-  Library lib;
-  auto add = lib.Get<gxAddFontFilesFn>("gxAddFontFiles");
-  ASSERT_EQ(add(PathList({CopyFixture("install/alpha.ttf")}).c_str(), nullptr, 0, 1, nullptr, 0), 0);
+// The temporary file a killed write-back left is removed by the first write-back of any
+// process that starts after it, once its own process no longer runs, and only then.
+TEST(DatabaseFile, TheTemporaryFileOfAProcessThatEndedIsRemovedByTheNextProcessThatWrites) {
+  auto addInAFreshLibrary = [](const std::string& fixture) {
+    Library lib;
+    return lib.Get<gxAddFontFilesFn>("gxAddFontFiles")(PathList({CopyFixture(fixture)}).c_str(), nullptr, 0, 1,
+                                                       nullptr, 0);
+  };
+  ASSERT_EQ(addInAFreshLibrary("install/alpha.ttf"), 0);
   // The running peer first, so that the ended one's id cannot come back for it.
   PROCESS_INFORMATION running = StartListener();
   PROCESS_INFORMATION ended = StartPeer("faces Nothing");
@@ -184,12 +188,12 @@ TEST(DatabaseFile, TheTemporaryFileOfAProcessThatEndedIsRemovedByTheNextWriteBac
   ASSERT_TRUE(WriteBytes(endedFile, "partial", 7));
   ASSERT_TRUE(WriteBytes(runningFile, "partial", 7));
 
-  ASSERT_EQ(add(PathList({CopyFixture("install/beta.ttf")}).c_str(), nullptr, 0, 1, nullptr, 0), 0);
+  ASSERT_EQ(addInAFreshLibrary("install/beta.ttf"), 0);
   EXPECT_FALSE(Exists(endedFile));
   EXPECT_TRUE(Exists(runningFile)) << "its process may be writing it";
   TerminateProcess(running.hProcess, 0);
   WaitForSingleObject(running.hProcess, 10000);
-  ASSERT_EQ(add(PathList({CopyFixture("install/alpha_bold.ttf")}).c_str(), nullptr, 0, 1, nullptr, 0), 0);
+  ASSERT_EQ(addInAFreshLibrary("install/alpha_bold.ttf"), 0);
   EXPECT_FALSE(Exists(runningFile));
   for (HANDLE h : {running.hProcess, running.hThread, ended.hProcess, ended.hThread}) CloseHandle(h);
   EXPECT_EQ(FullNames(ReadOwnDatabaseFile()),
@@ -227,10 +231,12 @@ struct Damage {
 };
 }  // namespace
 
-// Damaged files that the load accepts, each met by the first call of a process, whose
-// refresh enters a face and writes the database back: the file's bytes are kept beside it
-// first, each under a name of its own, and the file written holds the face entered.
-TEST(DatabaseFile, DamagedFilesKeepTheirBytesBesideThemThroughARefreshThatWritesBack) {
+// Files the load accepts, each met by the first call of a process whose refresh enters a
+// face and writes the database back. A file whose records break what the format demands of
+// them is kept beside the database first, once per content, and only the newest few copies
+// stay; a file whose records are sound is rewritten without a copy whatever its layout. The
+// file written holds the face entered.
+TEST(DatabaseFile, DamagedFilesAreKeptOncePerContentAndOtherLayoutsNotAtAll) {
   ListAFaceTheDatabaseLacks();
   const std::string sound = BuildDatabase({
       {"Alpha", 32, 400, 0, "Alpha Full\tRegular", "C:\\fonts\\Alpha400.ttf"},
@@ -239,40 +245,66 @@ TEST(DatabaseFile, DamagedFilesKeepTheirBytesBesideThemThroughARefreshThatWrites
       {"Kept", 32, 400, 0, "Kept Full\tRegular", "C:\\fonts\\Kept400.ttf"},
       {"Zorbat", 32, 400, 0, "Zorbat Full\tRegular", "C:\\fonts\\Zorbat400.ttf"},
   });
-  const Damage damages[] = {
-      {"a sound file", [](std::string*) {}},
-      {"record block moved into the strings", [](std::string* b) { AddTo(b, 4, 98); }},
-      {"string block moved into the records", [](std::string* b) { AddTo(b, 12, -98); }},
-      {"record block a record short", [](std::string* b) { AddTo(b, 8, -98); }},
-      {"record block of a partial record", [](std::string* b) { AddTo(b, 8, -40); }},
-      {"bytes after the string block", [](std::string* b) { b->append(3, 'x'); }},
-      {"a record's strings outside the block", [](std::string* b) { Put32(b, 24 + 2 * 98 + 56, 0x7FFFFF); }},
+  struct Case {
+    Damage change;
+    bool damaged;
+  };
+  const Case cases[] = {
+      {{"a sound file", [](std::string*) {}}, false},
+      {{"bytes after the string block", [](std::string* b) { b->append(3, 'x'); }}, false},
+      {{"a gap before the record block",
+        [](std::string* b) {
+          b->insert(24, 6, '\xEE');
+          AddTo(b, 4, 6);
+          AddTo(b, 12, 6);
+        }},
+       false},
+      {{"the string block first, then the records",
+        [](std::string* b) {
+          const std::string records = b->substr(24, 5 * 98), strings = b->substr(24 + 5 * 98);
+          *b = b->substr(0, 24) + strings + records;
+          Put32(b, 4, 24 + uint32_t(strings.size()));
+          Put32(b, 12, 24);
+        }},
+       false},
+      {{"record block of a partial record", [](std::string* b) { AddTo(b, 8, -40); }}, true},
+      {{"a record's strings outside the block", [](std::string* b) { Put32(b, 24 + 2 * 98 + 56, 0x7FFFFF); }}, true},
+      {{"a family key that is not its name's", [](std::string* b) { AddTo(b, 24 + 98 + 42, 1); }}, true},
+      {{"a record's strings running over the block's end",
+        [](std::string* b) { Put32(b, 24 + 3 * 98 + 56, Get32(*b, 16) - 4); }},
+       true},
+      {{"the same again", [](std::string* b) { Put32(b, 24 + 3 * 98 + 56, Get32(*b, 16) - 4); }}, true},
   };
   const std::string database = OwnDatabasePath();
-  int copies = 0;
-  for (const Damage& d : damages) {
-    SCOPED_TRACE(d.what);
+  std::vector<std::string> damagedContents;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change.what);
     std::string bytes = sound;
-    d.apply(&bytes);
+    c.change.apply(&bytes);
     ASSERT_TRUE(WriteBytes(database, bytes.data(), bytes.size()));
     {
       Library lib;
       unsigned version = 0;
       ASSERT_EQ(lib.Get<gxGetCapabilitiesFn>("gxGetCapabilities")(&version), 2) << "the file loads";
     }
-    const bool damaged = bytes != sound;
-    if (damaged) ++copies;
-    const std::string copy = database + ".damaged" + (copies > 1 ? "." + std::to_string(copies) : "");
-    std::string kept;
-    if (damaged) {
-      ASSERT_TRUE(ReadBytes(copy, &kept)) << copy;
-      EXPECT_EQ(kept, bytes);
+    if (c.damaged && std::find(damagedContents.begin(), damagedContents.end(), bytes) == damagedContents.end())
+      damagedContents.push_back(bytes);
+    // The copies that stand: the newest three contents, each once.
+    std::vector<std::string> kept;
+    for (int n = 1; n <= 5; ++n) {
+      std::string copy;
+      if (ReadBytes(database + ".damaged" + (n > 1 ? "." + std::to_string(n) : ""), &copy)) kept.push_back(copy);
     }
-    EXPECT_FALSE(Exists(database + ".damaged." + std::to_string(copies + 1)));
+    std::vector<std::string> expected(damagedContents.size() > 3 ? damagedContents.end() - 3 : damagedContents.begin(),
+                                      damagedContents.end());
+    std::sort(kept.begin(), kept.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(kept, expected);
     ParsedDatabase written = ReadOwnDatabaseFile();
     ASSERT_TRUE(written.ok);
     std::vector<std::string> names = FullNames(written);
     EXPECT_NE(std::find(names.begin(), names.end(), "DejaVu Sans Bold"), names.end()) << "the refresh wrote back";
+    if (!c.damaged) EXPECT_NE(std::find(names.begin(), names.end(), "Zorbat Full"), names.end()) << "records kept";
   }
-  EXPECT_EQ(copies, 6);
+  EXPECT_EQ(damagedContents.size(), 4u);
 }

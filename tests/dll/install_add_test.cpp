@@ -147,6 +147,35 @@ TEST(AddFontFiles, InstallingReplacesTheListedFaceOfTheSameStyle) {
   EXPECT_GT(FacesElsewhere("Gxinst Alpha"), 0);
 }
 
+// A face installed from the Fonts folder, which Wine cannot unload (nor can Windows a font in
+// use): installing a copy from elsewhere in its place still registers the face, now with the
+// copy, rather than leaving it registered nowhere.
+TEST(AddFontFiles, InstallingInPlaceOfAFaceThatCannotBeUnloadedRegistersTheNewFile) {
+  char windows[MAX_PATH];
+  GetWindowsDirectoryA(windows, MAX_PATH);
+  const std::string fonts = std::string(windows) + "\\Fonts";
+  const std::string old = CopyFixture("install/alpha.ttf", fonts);
+  ASSERT_GT(AddFontResourceA(old.c_str()), 0);
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts", 0, nullptr,
+                            0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const char value[] = "alpha.ttf";  // as Windows registers a file of the Fonts folder
+  RegSetValueExA(key, "Gxinst Alpha Regular (TrueType)", 0, REG_SZ, reinterpret_cast<const BYTE*>(value), sizeof value);
+  RegCloseKey(key);
+  const std::string copy = CopyFixture("install/alpha_other.ttf");
+  {
+    Library lib;
+    auto add = lib.Get<gxAddFontFilesFn>("gxAddFontFiles");
+    Calls.clear();
+    ASSERT_EQ(add(PathList({copy}).c_str(), nullptr, 1, 0, Record, 77), 0);
+    ASSERT_EQ(Calls.size(), 1u);
+    EXPECT_EQ(Calls[0].result, 0);
+  }
+  EXPECT_EQ(FontsValue("Gxinst Alpha Regular (TrueType)"), copy) << "registered with the copy";
+  EXPECT_GT(FacesElsewhere("Gxinst Alpha"), 0) << "a process started now lists it";
+}
+
 TEST(AddFontFiles, TwoProcessesAddingInTurnLoseNoRecord) {
   const int perProcess = 200;
   std::string many = FixturePath("install/many");

@@ -14,9 +14,11 @@
 //                                     every third add deletes the face added before it.
 //                                     REPORT gets a line per call: "entered N", "deleted N",
 //                                     or "failed add|delete N CODE". Exit code: failed calls.
-//   install_peer hold READY FILE      adds FILE through the real DLL with a progress callback
-//                                     that signals event READY and never returns: the
-//                                     process holds the database's lock until it is killed.
+//   install_peer pause READY GO FILE  adds FILE through the real DLL (entered only) with a
+//                                     progress callback that signals event READY and waits
+//                                     for event GO. Exit code: the add's result.
+//   install_peer add FILE             adds FILE (entered only) as the first call of a fresh
+//                                     process. Exit code: the add's result.
 #include <windows.h>
 
 #include <cstdio>
@@ -139,20 +141,33 @@ int Churn(const char* go, int first, int count, int step, const std::string& fol
   return failed;
 }
 
-HANDLE gReady = nullptr;
-int32_t GX_API HoldForever(const char*, int32_t, uint32_t, uint32_t) {
+HANDLE gReady = nullptr, gGo = nullptr;
+int32_t GX_API PauseInCallback(const char*, int32_t, uint32_t, uint32_t) {
   SetEvent(gReady);
-  Sleep(INFINITE);
+  WaitForSingleObject(gGo, 120000);
   return 1;
 }
 
-int Hold(const char* ready, const char* file) {
-  gReady = OpenEventA(EVENT_MODIFY_STATE, FALSE, ready);
+gxAddFontFilesFn LoadAdd() {
   HMODULE library = LoadLibraryA("DA3ZOR.dll");
-  if (!gReady || !library) return 1000;
-  auto add = reinterpret_cast<gxAddFontFilesFn>(reinterpret_cast<void*>(GetProcAddress(library, "gxAddFontFiles")));
+  if (!library) return nullptr;
+  return reinterpret_cast<gxAddFontFilesFn>(reinterpret_cast<void*>(GetProcAddress(library, "gxAddFontFiles")));
+}
+
+int Pause(const char* ready, const char* go, const char* file) {
+  gReady = OpenEventA(EVENT_MODIFY_STATE, FALSE, ready);
+  gGo = OpenEventA(SYNCHRONIZE, FALSE, go);
+  gxAddFontFilesFn add = LoadAdd();
+  if (!gReady || !gGo || !add) return 1000;
   std::string list = std::string(file) + '\0';
-  return add ? add(list.c_str(), nullptr, 0, 1, HoldForever, 0) : 1001;
+  return add(list.c_str(), nullptr, 0, 1, PauseInCallback, 0);
+}
+
+int AddOne(const char* file) {
+  gxAddFontFilesFn add = LoadAdd();
+  if (!add) return 1000;
+  std::string list = std::string(file) + '\0';
+  return add(list.c_str(), nullptr, 0, 1, nullptr, 0);
 }
 }  // namespace
 
@@ -164,7 +179,8 @@ int main(int argc, char** argv) {
     return AddLoop(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), argv[6]);
   if (mode == "churn" && argc == 8)
     return Churn(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), argv[6], argv[7]);
-  if (mode == "hold" && argc == 4) return Hold(argv[2], argv[3]);
-  std::fprintf(stderr, "usage: install_peer listen READY COUNTS | faces FAMILY | add-loop ... | churn ... | hold ...\n");
+  if (mode == "pause" && argc == 5) return Pause(argv[2], argv[3], argv[4]);
+  if (mode == "add" && argc == 3) return AddOne(argv[2]);
+  std::fprintf(stderr, "usage: install_peer listen READY COUNTS | faces FAMILY | add-loop ... | churn ... | pause ... | add FILE\n");
   return 100;
 }

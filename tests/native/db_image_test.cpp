@@ -179,65 +179,87 @@ uint32_t Word(const std::vector<uint8_t>& b, size_t at) {
 void AddTo(std::vector<uint8_t>* b, size_t at, int32_t delta) { StoreU32LE(&(*b)[at], Word(*b, at) + uint32_t(delta)); }
 }  // namespace
 
-// What the load accepts stays accepted; of what it accepts, every file that lies otherwise
-// than a write-back leaves one is told, so that its bytes can be kept before they are
-// written over. The strings are longer than a record, so that moved blocks still fit.
-TEST(DatabaseImage, ParseTellsFilesThatNoWriteBackLeaves) {
+// A file is judged by its records, not by where its blocks lie: the blocks of a sound file
+// may lie anywhere (another writer lays them out otherwise), and only records that break what
+// the format demands of them (a partial record, strings outside the block or of no length, a
+// family key that is not its name's) make a file damaged. What the load accepts stays
+// accepted. The strings are longer than a record, so that moved blocks still fit.
+TEST(DatabaseImage, FilesAreJudgedDamagedByTheirRecordsNotTheirLayout) {
   const std::string longPath = "C:\\Fonts\\" + std::string(120, 'p') + ".ttf";
   DatabaseImage image = MakeImage({{"Gara", 32, 700, 0, 0, "Gara Bold\tBold", longPath},
                                    {"Myri", 17, 400, 0, 0, "Myri-Regular", longPath},
                                    {"Zeta", 32, 400, 0, 0, "Zeta Regular\tRegular", longPath}});
   const std::vector<uint8_t> sound = SerialiseImage(image, 9);
   const size_t record1 = 24 + 98;
+  const uint32_t recordBytes = 3 * 98, stringBytes = static_cast<uint32_t>(image.strings.size());
+  // The same records and strings in other layouts.
+  auto laidOut = [&](bool stringsFirst, uint32_t gap, uint32_t after) {
+    const uint32_t first = 24 + gap, second = first + (stringsFirst ? stringBytes : recordBytes) + gap;
+    std::vector<uint8_t> b = Header(0x20000, stringsFirst ? second : first, recordBytes, stringsFirst ? first : second,
+                                    stringBytes);
+    b.insert(b.end(), gap, uint8_t(0xEE));
+    const uint8_t* records = reinterpret_cast<const uint8_t*>(image.records.data());
+    if (stringsFirst) b.insert(b.end(), image.strings.begin(), image.strings.end());
+    else b.insert(b.end(), records, records + recordBytes);
+    b.insert(b.end(), gap, uint8_t(0xEE));
+    if (stringsFirst) b.insert(b.end(), records, records + recordBytes);
+    else b.insert(b.end(), image.strings.begin(), image.strings.end());
+    b.insert(b.end(), after, uint8_t(0x55));
+    return b;
+  };
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
-    bool loads, damaged;
+    bool loads, wholeRecords, recordsSound;
   };
   const Case cases[] = {
-      {"as a write-back leaves it", sound, true, false},
-      {"the empty database", EmptyDatabaseBytes(), true, false},
-      {"record block moved into the strings", Changed(sound, [](std::vector<uint8_t>* b) { AddTo(b, 4, 98); }),
-       true, true},
-      {"string block moved into the records", Changed(sound, [](std::vector<uint8_t>* b) { AddTo(b, 12, -98); }),
-       true, true},
-      {"string block over the header", Changed(sound, [](std::vector<uint8_t>* b) { StoreU32LE(&(*b)[12], 0); }),
-       true, true},
-      {"record block of a partial record", Changed(sound, [](std::vector<uint8_t>* b) { AddTo(b, 8, -10); }),
-       true, true},
-      {"record block a record short", Changed(sound, [](std::vector<uint8_t>* b) { AddTo(b, 8, -98); }), true,
+      {"as a write-back leaves it", sound, true, true, true},
+      {"the empty database", EmptyDatabaseBytes(), true, true, true},
+      {"blocks after gaps", laidOut(false, 10, 0), true, true, true},
+      {"strings first, then the records", laidOut(true, 0, 0), true, true, true},
+      {"strings first, gaps, bytes after the blocks", laidOut(true, 7, 3), true, true, true},
+      {"bytes after the string block", Changed(sound, [](std::vector<uint8_t>* b) { b->push_back(0); }), true, true,
        true},
-      {"string block a byte short", Changed(sound, [](std::vector<uint8_t>* b) { AddTo(b, 16, -1); }), true, true},
-      {"bytes after the string block", Changed(sound, [](std::vector<uint8_t>* b) { b->push_back(0); }), true,
-       true},
-      {"blocks after a gap (another writer)",
-       Changed(sound,
-               [](std::vector<uint8_t>* b) {
-                 b->insert(b->begin() + 24, 10, uint8_t(0));
-                 AddTo(b, 4, 10);
-                 AddTo(b, 12, 10);
-               }),
-       true, true},
+      {"string block over the header (records still sound)",
+       Changed(sound, [](std::vector<uint8_t>* b) { StoreU32LE(&(*b)[12], 0); }), true, true, true},
+      {"record block of a partial record", Changed(sound, [](std::vector<uint8_t>* b) { AddTo(b, 8, -10); }), true,
+       false, true},
       {"a record's strings outside the block",
-       Changed(sound, [](std::vector<uint8_t>* b) { StoreU32LE(&(*b)[record1 + 56], 0x00FFFF00); }), true, true},
+       Changed(sound, [](std::vector<uint8_t>* b) { StoreU32LE(&(*b)[record1 + 56], 0x00FFFF00); }), true, true, false},
+      {"a string block a byte short", Changed(sound, [](std::vector<uint8_t>* b) { AddTo(b, 16, -1); }), true, true,
+       false},
+      {"a record's names of no length", Changed(sound, [](std::vector<uint8_t>* b) { (*b)[record1 + 60] = 0; }), true,
+       true, false},
+      {"a record's path of no length", Changed(sound, [](std::vector<uint8_t>* b) { (*b)[record1 + 61] = 0; }), true,
+       true, false},
+      {"a family key that is not its name's", Changed(sound, [](std::vector<uint8_t>* b) { AddTo(b, record1 + 42, 1); }),
+       true, true, false},
+      {"a family name changed under its key", Changed(sound, [](std::vector<uint8_t>* b) { (*b)[record1 + 4] = 'Q'; }),
+       true, true, false},
       {"a deleted record's strings outside the block",
        Changed(sound,
                [](std::vector<uint8_t>* b) {
                  StoreU32LE(&(*b)[record1 + 42], 0);  // FamilyKey 0: no write-back keeps it
                  StoreU32LE(&(*b)[record1 + 56], 0x00FFFF00);
                }),
-       true, false},
-      {"cut short", Changed(sound, [](std::vector<uint8_t>* b) { b->resize(b->size() - 1); }), false, false},
+       true, true, true},
+      {"cut short", Changed(sound, [](std::vector<uint8_t>* b) { b->resize(b->size() - 1); }), false, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MemoryBytes memory{c.bytes.data(), static_cast<uint32_t>(c.bytes.size())};
     DatabaseImage parsed;
     ParseReport report;
-    report.damaged = !c.damaged;
-    EXPECT_EQ(ParseDatabase(MemorySource(&memory), &parsed, &report), c.loads);
-    EXPECT_EQ(report.damaged, c.damaged);
+    report.wholeRecords = !c.wholeRecords;
+    ASSERT_EQ(ParseDatabase(MemorySource(&memory), &parsed, &report), c.loads);
+    if (!c.loads) continue;
+    EXPECT_EQ(report.wholeRecords, c.wholeRecords);
+    EXPECT_EQ(report.stringsInside && FamilyKeysMatchNames(parsed, Cp1252Codec()), c.recordsSound);
   }
+  // Another layout reads as the same records and strings.
+  DatabaseImage other;
+  ASSERT_TRUE(Parse(laidOut(true, 7, 3), &other));
+  EXPECT_EQ(SerialiseImage(other, 9), sound);
 }
 
 TEST(DatabaseImage, CompactionDropsDeletedAndDiscardedAndRebuildsStrings) {
@@ -428,11 +450,26 @@ TEST(FamilyKeyComputation, LongTextsAreKeyedWhole) {
   EXPECT_NE(ComputeFamilyKey(longText.c_str(), Cp1252Codec()), ComputeFamilyKey(other.c_str(), Cp1252Codec()));
 }
 
-// --- the write-back's compaction, sort and serialisation against a plain reference ---
+// --- compaction, sort and serialisation against a plain reference ---
 
 namespace {
-// The write-back as first written: a zeroed new block filled record by record, the
-// 98-byte records themselves sorted (stably, so that ties keep their order), one copy per block.
+// The write-back written from the format alone: a new block filled byte by byte, record by
+// record, the records sorted by the order of the format (stably, so that ties keep their
+// order), the header made field by field.
+// The order of the format: family names folded A-Z to a-z, compared bytewise up to their
+// NUL or the end of the field; then format code; weight + italic; visible before Hidden.
+bool ReferenceLess(const FontRecord& a, const FontRecord& b) {
+  auto fold = [](char c) { return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
+  for (size_t i = 0; i < 32; ++i) {
+    unsigned ca = fold(a.FamilyName[i]), cb = fold(b.FamilyName[i]);
+    if (ca != cb) return ca < cb;
+    if (ca == 0) break;
+  }
+  if (a.FormatCode != b.FormatCode) return a.FormatCode < b.FormatCode;
+  if (a.Weight + a.Italic != b.Weight + b.Italic) return a.Weight + a.Italic < b.Weight + b.Italic;
+  return !(a.Flags & 0x04) && (b.Flags & 0x04);
+}
+
 std::vector<uint8_t> ReferenceWriteBack(DatabaseImage image, uint32_t writeTime) {
   std::vector<FontRecord> kept;
   std::vector<uint8_t> strings(1, 0);
@@ -446,8 +483,7 @@ std::vector<uint8_t> ReferenceWriteBack(DatabaseImage image, uint32_t writeTime)
     }
     kept.push_back(r);
   }
-  std::stable_sort(kept.begin(), kept.end(),
-                   [](const FontRecord& a, const FontRecord& b) { return CompareRecords(a, b) < 0; });
+  std::stable_sort(kept.begin(), kept.end(), ReferenceLess);
   for (size_t i = 0; i < kept.size(); ++i) kept[i].RecordIndex = static_cast<uint16_t>(i);
   std::vector<uint8_t> out = Header(0x20000, 24, static_cast<uint32_t>(kept.size() * 98),
                                     static_cast<uint32_t>(24 + kept.size() * 98), static_cast<uint32_t>(strings.size()));
@@ -458,30 +494,16 @@ std::vector<uint8_t> ReferenceWriteBack(DatabaseImage image, uint32_t writeTime)
   return out;
 }
 
-// The separate steps, and the write-back's preparation, which must leave the image as the
-// file holds it: told nothing, told the whole layout, and told a part of it (any true
-// claim may be smaller than the truth).
+// The product's compaction and sort, serialised: the two steps apart, and as the write-back
+// takes them together (both must give the same bytes).
 std::vector<uint8_t> WriteBackBytes(DatabaseImage image, uint32_t writeTime) {
-  DatabaseImage stepByStep = image;
-  CompactImage(&stepByStep);
-  SortImage(&stepByStep);
-  std::vector<uint8_t> bySteps = SerialiseImage(stepByStep, writeTime);
-  const ImageLayout whole = LayoutOf(image);
-  const ImageLayout claims[] = {ImageLayout(), whole, ImageLayout{whole.writtenThrough / 2, whole.stringsInOrder},
-                                ImageLayout{whole.writtenThrough, false}};
-  std::vector<uint8_t> inOne;
-  for (const ImageLayout& known : claims) {
-    DatabaseImage prepared = image;
-    ImageLayout claimed;
-    EXPECT_TRUE(PrepareImageForWriteBack(&prepared, known, &claimed));
-    inOne = SerialiseImage(prepared, writeTime);
-    EXPECT_EQ(inOne, bySteps) << "told " << known.writtenThrough << " " << known.stringsInOrder;
-    // What it claims of the prepared image holds.
-    const ImageLayout after = LayoutOf(prepared);
-    EXPECT_LE(claimed.writtenThrough, after.writtenThrough);
-    EXPECT_TRUE(after.stringsInOrder || !claimed.stringsInOrder);
-  }
-  return inOne;
+  DatabaseImage together = image;
+  CompactImage(&image);
+  SortImage(&image);
+  CompactAndSortImage(&together);
+  std::vector<uint8_t> bytes = SerialiseImage(image, writeTime);
+  EXPECT_EQ(SerialiseImage(together, writeTime), bytes);
+  return bytes;
 }
 
 // Family names chosen to collide: case variants, names equal in their first 16 bytes,

@@ -6,11 +6,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "api/frame.h"
 #include "api/library_state.h"
 #include "base/byte_reader.h"
 #include "common/test_database.h"
@@ -136,14 +136,8 @@ TEST_F(DatabaseLockTest, WritersWaitABoundedTimeForAnotherHolder) {
     EXPECT_FALSE(lock.Held());
   }
   EXPECT_EQ(WriteDatabase(), -11);
+  EXPECT_EQ(WriteDatabaseWith({}), -11);
   EXPECT_EQ(FileText(path), std::string(bytes.begin(), bytes.end())) << "nothing written while the other holds it";
-  bool worked = false;
-  EXPECT_EQ(UnderDatabaseLock([&] {
-              worked = true;
-              return result::Ok;
-            }),
-            -5) << "an export answers as for a database it cannot use";
-  EXPECT_FALSE(worked);
   EXPECT_EQ(CheckDatabase(), 0) << "reading needs no lock";
   other.Release();
   EXPECT_EQ(WriteDatabase(), 0);
@@ -216,6 +210,42 @@ TEST_F(DatabaseLockTest, HoldsNestWithinAProcessAndAnotherFileHasALockOfItsOwn) 
   }
 }
 
+namespace {
+HANDLE WINAPI RefusedMutex(LPSECURITY_ATTRIBUTES, BOOL, LPCSTR) {
+  SetLastError(ERROR_ACCESS_DENIED);
+  return nullptr;
+}
+DWORD WINAPI FailedWait(HANDLE, DWORD) {
+  SetLastError(ERROR_INVALID_HANDLE);
+  return WAIT_FAILED;
+}
+}  // namespace
+
+// A lock the system refuses (no mutex made, or no wait on it) is not held: writers answer
+// their failure code and write nothing; once the system hands it over, they write.
+TEST_F(DatabaseLockTest, ALockTheSystemRefusesIsNotHeld) {
+  Enter(folder, "Abel");
+  {
+    SyscallOverride<decltype(Sys.CreateMutexA)> refuse(Sys.CreateMutexA, RefusedMutex);
+    ForgetDatabaseLock();
+    DatabaseLock lock;
+    EXPECT_FALSE(lock.Held());
+    EXPECT_EQ(WriteDatabase(), -11);
+  }
+  {
+    SyscallOverride<decltype(Sys.WaitForSingleObject)> fail(Sys.WaitForSingleObject, FailedWait);
+    DatabaseLock lock;
+    EXPECT_FALSE(lock.Held());
+    EXPECT_EQ(WriteDatabaseWith({}), -11);
+  }
+  EXPECT_EQ(FileText(path), std::string(bytes.begin(), bytes.end()));
+  EXPECT_EQ(WriteDatabase(), 0);
+  ResetDatabase();
+  SetDatabasePath(path.c_str());
+  ASSERT_EQ(CheckDatabase(), 0);
+  EXPECT_EQ(HeldFamilies(), (std::vector<std::string>{"Abel", "Gara"}));
+}
+
 // --- damaged database files are kept before their first write-back --------------
 
 namespace {
@@ -229,14 +259,34 @@ struct Damage {
   const char* what;
   void (*apply)(std::vector<uint8_t>*);
 };
-// Damages the load accepts (the strings are longer than a record, so moved blocks fit).
+// Records that break what the format demands of them (the load still accepts the file).
 const Damage kDamages[] = {
-    {"record block moved into the strings", [](std::vector<uint8_t>* b) { AddTo(b, 4, 98); }},
-    {"string block moved into the records", [](std::vector<uint8_t>* b) { AddTo(b, 12, -98); }},
-    {"record block a record short", [](std::vector<uint8_t>* b) { AddTo(b, 8, -98); }},
     {"record block of a partial record", [](std::vector<uint8_t>* b) { AddTo(b, 8, -10); }},
-    {"bytes after the string block", [](std::vector<uint8_t>* b) { b->insert(b->end(), 7, uint8_t(1)); }},
     {"a record's strings outside the block", [](std::vector<uint8_t>* b) { StoreU32LE(&(*b)[24 + 98 + 56], 0xFFFF00); }},
+    {"a family key that is not its name's", [](std::vector<uint8_t>* b) { AddTo(b, 24 + 2 * 98 + 42, 5); }},
+    {"a record's names of no length", [](std::vector<uint8_t>* b) { (*b)[24 + 60] = 0; }},
+};
+// Sound records laid out otherwise than this library writes them, as another writer may.
+const Damage kOtherLayouts[] = {
+    {"bytes after the string block", [](std::vector<uint8_t>* b) { b->insert(b->end(), 7, uint8_t(1)); }},
+    {"a gap before the record block",
+     [](std::vector<uint8_t>* b) {
+       b->insert(b->begin() + 24, 5, uint8_t(0xEE));
+       AddTo(b, 4, 5);
+       AddTo(b, 12, 5);
+     }},
+    {"the string block first",
+     [](std::vector<uint8_t>* b) {
+       uint32_t recordBytes = 0, stringBytes = 0;
+       ByteReader(&(*b)[8], 4).U32LE(&recordBytes);
+       ByteReader(&(*b)[16], 4).U32LE(&stringBytes);
+       std::vector<uint8_t> moved(b->begin(), b->begin() + 24);
+       moved.insert(moved.end(), b->begin() + 24 + recordBytes, b->end());
+       moved.insert(moved.end(), b->begin() + 24, b->begin() + 24 + recordBytes);
+       StoreU32LE(&moved[4], 24 + stringBytes);
+       StoreU32LE(&moved[12], 24);
+       *b = moved;
+     }},
 };
 
 class DamagedDatabase : public ::testing::Test {
@@ -261,40 +311,61 @@ class DamagedDatabase : public ::testing::Test {
     ASSERT_EQ(CheckDatabase(), 0);
   }
   std::string Copy(int n) const { return DamagedCopyPath(path, n); }
+  // The contents of the copies that stand.
+  std::vector<std::string> Copies() const {
+    std::vector<std::string> kept;
+    for (int n = 1; n <= 10; ++n)
+      if (Exists(Copy(n))) kept.push_back(FileText(Copy(n)));
+    std::sort(kept.begin(), kept.end());
+    return kept;
+  }
   std::string folder, path;
   std::vector<uint8_t> sound;
 };
+
+std::string Text(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
 }  // namespace
 
-TEST_F(DamagedDatabase, EachDamagedFileIsKeptBesideItBeforeItsFirstWriteBack) {
-  int n = 0;
+TEST_F(DamagedDatabase, AFileOfAnotherLayoutIsRewrittenWithoutACopy) {
+  for (const Damage& d : kOtherLayouts) {
+    SCOPED_TRACE(d.what);
+    std::vector<uint8_t> laidOut = sound;
+    d.apply(&laidOut);
+    Hold(laidOut);
+    EXPECT_EQ(HeldFamilies(), (std::vector<std::string>{"Gara", "Myri", "Zeta"}));
+    Enter(folder, "Abel");
+    ASSERT_EQ(WriteDatabase(), 0);
+    EXPECT_TRUE(Copies().empty());
+    ResetDatabase();
+    SetDatabasePath(path.c_str());
+    ASSERT_EQ(CheckDatabase(), 0);
+    EXPECT_EQ(HeldFamilies(), (std::vector<std::string>{"Abel", "Gara", "Myri", "Zeta"}));
+  }
+}
+
+// Each damaged file is kept beside the database before its first write-back, once per
+// content (the same bytes met again, by this or another process, are not kept twice), and
+// only a few copies stay: a new one takes the oldest one's place.
+TEST_F(DamagedDatabase, ADamagedFileIsKeptOncePerContentAndOnlyAFewCopiesStay) {
+  std::vector<std::string> made;
   for (const Damage& d : kDamages) {
     SCOPED_TRACE(d.what);
     std::vector<uint8_t> damaged = sound;
     d.apply(&damaged);
-    Hold(damaged);
-    Enter(folder, "Abel");
-    ASSERT_EQ(WriteDatabase(), 0);
-    ++n;
-    ASSERT_TRUE(Exists(Copy(n))) << "copy " << n;
-    EXPECT_EQ(FileText(Copy(n)), std::string(damaged.begin(), damaged.end()));
-    EXPECT_FALSE(Exists(Copy(n + 1)));
-    // The file written is sound: its next write-back keeps nothing.
-    Enter(folder, "Bode");
-    ASSERT_EQ(WriteDatabase(), 0);
-    EXPECT_FALSE(Exists(Copy(n + 1)));
+    for (int time = 0; time < 2; ++time) {
+      Hold(damaged);
+      Enter(folder, "Abel");
+      ASSERT_EQ(WriteDatabase(), 0);
+      // The file written is sound: its next write-back keeps nothing.
+      Enter(folder, "Bode");
+      ASSERT_EQ(WriteDatabase(), 0);
+    }
+    made.push_back(Text(damaged));
+    std::vector<std::string> expected(made.size() > 3 ? made.end() - 3 : made.begin(), made.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Copies(), expected);
   }
-  // Every earlier copy is still the file it was made of.
-  std::vector<uint8_t> first = sound;
-  kDamages[0].apply(&first);
-  EXPECT_EQ(FileText(Copy(1)), std::string(first.begin(), first.end()));
-}
-
-TEST_F(DamagedDatabase, ASoundFileIsWrittenOverWithoutACopy) {
-  Hold(sound);
-  Enter(folder, "Abel");
-  ASSERT_EQ(WriteDatabase(), 0);
-  EXPECT_FALSE(Exists(Copy(1)));
+  EXPECT_FALSE(Exists(Copy(4)));
 }
 
 namespace {
@@ -308,18 +379,19 @@ TEST_F(DamagedDatabase, NoCopyNoWriteBackAndOneCopyPerImage) {
   Hold(damaged);
   Enter(folder, "Abel");
   {
-    SyscallWatch full(Fault({Call::CopyFileA}).When(CopiesADatabase).FromThenOn().Error(ERROR_DISK_FULL));
+    SyscallWatch full(Fault({Call::MoveFileExA}).When(CopiesADatabase).FromThenOn().Error(ERROR_DISK_FULL));
     EXPECT_EQ(WriteDatabase(), -11);
   }
-  EXPECT_EQ(FileText(path), std::string(damaged.begin(), damaged.end())) << "never written over without its copy";
-  EXPECT_FALSE(Exists(Copy(1)));
+  EXPECT_EQ(FileText(path), Text(damaged)) << "never written over without its copy";
+  EXPECT_TRUE(Copies().empty());
+  EXPECT_FALSE(Exists(TemporaryPath(path, GetCurrentProcessId())));
   {
     // Kept, but the new file cannot be made: the copy stands, the file is as it was.
-    SyscallWatch fail(Fault({Call::CreateFileA}).When(CreatesAFile).FromThenOn().Error(ERROR_ACCESS_DENIED));
+    SyscallWatch fail(Fault({Call::CreateFileA}).When(CreatesAFile).Nth(2).FromThenOn().Error(ERROR_ACCESS_DENIED));
     EXPECT_EQ(WriteDatabase(), -11);
   }
-  EXPECT_EQ(FileText(Copy(1)), std::string(damaged.begin(), damaged.end()));
-  EXPECT_EQ(FileText(path), std::string(damaged.begin(), damaged.end()));
+  EXPECT_EQ(FileText(Copy(1)), Text(damaged));
+  EXPECT_EQ(FileText(path), Text(damaged));
   EXPECT_EQ(WriteDatabase(), 0);
   EXPECT_FALSE(Exists(Copy(2))) << "one copy for the image";
 }

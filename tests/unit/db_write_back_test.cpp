@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "base/byte_reader.h"
 #include "common/test_database.h"
 #include "common/wine_paths.h"
+#include "dll/fdb_bytes.h"
 #include "db/database_image.h"
 #include "db/enter_record.h"
 #include "db/font_database.h"
@@ -91,8 +93,7 @@ class WriteBack : public ::testing::Test {
     folder = f;
     path = folder + "\\FontData.fdb";
     backup = folder + "\\FontData.bak";
-    temporary = TemporaryPath(path, GetCurrentProcessId());
-    spare = folder + "\\FontData.spare";
+    temporary = folder + "\\FontData." + std::to_string(GetCurrentProcessId()) + ".tmp";
     SetDatabasePath(path.c_str());
   }
   // A database file with the faces, loaded.
@@ -114,17 +115,10 @@ class WriteBack : public ::testing::Test {
     EXPECT_TRUE(DatabaseModified());
     EXPECT_TRUE(SameTime(DatabaseLoadTime(), oldTime));
   }
-  std::string folder, path, backup, temporary, spare, oldFile;
+  std::string folder, path, backup, temporary, oldFile;
   FILETIME oldTime{};
 };
 
-// How each write-back of the test opened files to write.
-std::vector<DWORD> gWriteOpens;
-HANDLE WINAPI NoteWriteOpens(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
-                             DWORD flags, HANDLE templateFile) {
-  if (access & GENERIC_WRITE) gWriteOpens.push_back(disposition);
-  return CreateFileA(name, access, share, security, disposition, flags, templateFile);
-}
 }  // namespace
 
 TEST(WriteBackPaths, BackupAndTemporaryNames) {
@@ -212,9 +206,9 @@ TEST_F(WriteBack, EmptyDatabaseWrites25Bytes) {
   DeleteRecord(0);
   SyscallOverride<decltype(Sys._time64)> time(Sys._time64, FixedTime);
   ASSERT_EQ(WriteDatabase(), 0);
-  std::vector<uint8_t> expected = EmptyDatabaseBytes();
-  StoreU32LE(&expected[20], 0x5F5E1234);
-  EXPECT_EQ(FileText(path), std::string(expected.begin(), expected.end()));
+  const uint8_t expected[25] = {0x00, 0x00, 0x02, 0x00, 24, 0, 0, 0, 0, 0, 0, 0, 24, 0, 0, 0, 1, 0, 0, 0,
+                                0x34, 0x12, 0x5E, 0x5F, 0};
+  EXPECT_EQ(FileText(path), std::string(reinterpret_cast<const char*>(expected), sizeof expected));
 }
 
 namespace {
@@ -245,7 +239,7 @@ TEST_F(WriteBack, FaultWhileReplacingRestoresTheOldFile) {
   StartWith({{"Gara", 32}});
   Append({"Abel", 32});
   SyscallWatch fail(Fault({Call::MoveFileExA}).When(ReplacesAFile).FromThenOn().Throw());
-  EXPECT_EQ(WriteDatabase(), -1);
+  EXPECT_EQ(WriteDatabase(), -10) << "running out of memory is one code";
   ExpectOldFileOnly();
 }
 
@@ -273,52 +267,54 @@ TEST_F(WriteBack, StaleBackupAndTemporaryFilesDoNotDisturb) {
   EXPECT_EQ(FamiliesIn(HeldImage()), (std::vector<std::string>{"Abel", "Gara"}));
 }
 
-// The database a write-back replaced is kept as the spare, and the next write-back writes
-// over it in place (its space reused, no file made and none given back), cutting it to the
-// new size.
-TEST_F(WriteBack, TheReplacedFileIsKeptAsTheSpareAndWrittenOverNextTime) {
-  StartWith({{"Gara", 32}, {"Myri", 17}});
-  SyscallOverride<decltype(Sys.CreateFileA)> opens(Sys.CreateFileA, &NoteWriteOpens);
-  gWriteOpens.clear();
-  Append({"Abel", 32});
-  ASSERT_EQ(WriteDatabase(), 0);
-  EXPECT_EQ(gWriteOpens, (std::vector<DWORD>{OPEN_EXISTING, CREATE_ALWAYS})) << "no spare yet: a temporary file";
-  EXPECT_EQ(FileText(spare), oldFile) << "the replaced database is the spare";
-  EXPECT_FALSE(Exists(backup));
-  EXPECT_FALSE(Exists(temporary));
+namespace {
+// Every file of the folder, by name.
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA entry;
+  HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(entry.cFileName);
+  } while (FindNextFileA(find, &entry));
+  FindClose(find);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+}  // namespace
 
-  const std::string second = FileText(path);
-  // The spare, made larger than the file to come: it is cut to the new size.
-  ASSERT_TRUE(WriteBytes(spare, std::string(200000, '\xEE').data(), 200000));
-  gWriteOpens.clear();
-  Append({"Zeta", 32});
-  ASSERT_EQ(WriteDatabase(), 0);
-  EXPECT_EQ(gWriteOpens, std::vector<DWORD>{OPEN_EXISTING}) << "written over the spare";
-  EXPECT_EQ(FileText(spare), second);
-  EXPECT_FALSE(Exists(temporary));
+// After write-backs nothing but the database stands beside it (the spare file an older
+// version kept is removed), and the file's own layout does not matter to the next one.
+TEST_F(WriteBack, NothingButTheDatabaseStaysBesideIt) {
+  StartWith({{"Gara", 32}, {"Myri", 17}});
+  ASSERT_TRUE(WriteBytes(folder + "\\FontData.spare", oldFile.data(), oldFile.size()));
+  for (const char* family : {"Abel", "Zeta", "Bode"}) {
+    Append({family, 32});
+    ASSERT_EQ(WriteDatabase(), 0) << family;
+  }
+  // Beside the database, the font files the faces were entered from.
+  EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"Abel400.ttf", "Bode400.ttf", "FontData.fdb", "Zeta400.ttf"}));
   ReloadFromDisk();
   ASSERT_EQ(CheckDatabase(), 0);
-  EXPECT_EQ(FamiliesIn(HeldImage()), (std::vector<std::string>{"Abel", "Gara", "Myri", "Zeta"}));
-  EXPECT_EQ(FileText(path).size(), SerialiseImage(HeldImage(), 0).size()) << "nothing of the longer spare is left";
+  EXPECT_EQ(FamiliesIn(HeldImage()), (std::vector<std::string>{"Abel", "Bode", "Gara", "Myri", "Zeta"}));
 }
 
-// A reader that opened the database before it became the spare goes on reading it unchanged:
-// the spare is written over only while no one has it open, and otherwise the new file is
-// written anew. Readers as the library's loads open the file, and readers that share even
-// writing with others.
-TEST_F(WriteBack, ASpareThatAReaderHoldsIsNeverWrittenOver) {
-  for (DWORD sharing : {DWORD(FILE_SHARE_READ | FILE_SHARE_DELETE),
-                        DWORD(FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)}) {
+// A reader that opened the database as the library's loads do (sharing reading and renaming)
+// goes on reading the bytes it opened while write-backs replace the file; one that shares
+// reading alone keeps the file from being replaced: the write-back fails and the file stays.
+TEST_F(WriteBack, AReaderHoldingTheDatabaseReadsItUnchanged) {
+  for (DWORD sharing : {DWORD(FILE_SHARE_READ | FILE_SHARE_DELETE), DWORD(FILE_SHARE_READ)}) {
     SCOPED_TRACE(sharing);
     UseFolder(MakeTempFolder("wbreader"));
     StartWith({{"Gara", 32}});
     HANDLE reader =
         CreateFileA(path.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    const bool replaceable = (sharing & FILE_SHARE_DELETE) != 0;
     Append({"Abel", 32});
-    ASSERT_EQ(WriteDatabase(), 0);  // the file the reader holds is the spare now
+    EXPECT_EQ(WriteDatabase(), replaceable ? 0 : -11);
     Append({"Myri", 32});
-    EXPECT_EQ(WriteDatabase(), 0);
+    EXPECT_EQ(WriteDatabase(), replaceable ? 0 : -11);
     std::string seen(oldFile.size() + 16, '\0');
     DWORD got = 0;
     ASSERT_TRUE(ReadFile(reader, &seen[0], DWORD(seen.size()), &got, nullptr));
@@ -327,9 +323,47 @@ TEST_F(WriteBack, ASpareThatAReaderHoldsIsNeverWrittenOver) {
     EXPECT_EQ(seen, oldFile) << "the reader's file changed under it";
     EXPECT_FALSE(Exists(backup));
     EXPECT_FALSE(Exists(temporary));
+    if (!replaceable) {
+      EXPECT_EQ(FileText(path), oldFile);
+      EXPECT_TRUE(DatabaseModified());
+      ASSERT_EQ(WriteDatabase(), 0) << "once the reader is gone";
+    }
     ReloadFromDisk();
     ASSERT_EQ(CheckDatabase(), 0);
     EXPECT_EQ(FamiliesIn(HeldImage()), (std::vector<std::string>{"Abel", "Gara", "Myri"}));
+  }
+}
+
+// A read-only database file is not written: the write-back fails and the file stays as it
+// is, read-only; the changes stay in memory.
+TEST_F(WriteBack, AReadOnlyDatabaseFileIsNotWritten) {
+  StartWith({{"Gara", 32}});
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+  Append({"Abel", 32});
+  EXPECT_EQ(WriteDatabase(), -11);
+  EXPECT_EQ(FileText(path), oldFile);
+  EXPECT_NE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY, 0u) << "still read-only";
+  EXPECT_FALSE(Exists(backup));
+  EXPECT_FALSE(Exists(temporary));
+  EXPECT_TRUE(DatabaseModified());
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(WriteDatabase(), 0);
+}
+
+// A full disk at any write of the new file: the write-back fails, the old file stands alone.
+TEST_F(WriteBack, AFullDiskLeavesTheOldFile) {
+  for (int n = 1; n <= 3; ++n) {
+    SCOPED_TRACE("disk full at write " + std::to_string(n));
+    UseFolder(MakeTempFolder("full"));
+    StartWith({{"Gara", 32}, {"Myri", 17}});
+    Append({"Abel", 32});
+    {
+      SyscallWatch full(Fault({Call::WriteFile}).Nth(n).FromThenOn().WriteHalf().Error(ERROR_DISK_FULL));
+      EXPECT_EQ(WriteDatabase(), -11);
+      EXPECT_GT(full.Fired(), 0);
+    }
+    ExpectOldFileOnly();
+    EXPECT_EQ(WriteDatabase(), 0) << "once there is room";
   }
 }
 
@@ -346,8 +380,8 @@ bool Mutates(const CallInfo& c) {
 // machine stopped there. The first failing write still puts half its bytes on disk: a
 // torn write.
 Fault PowerCutAt(int n) {
-  return Fault({Call::CreateFileA, Call::WriteFile, Call::SetEndOfFile, Call::FlushFileBuffers, Call::CloseHandle,
-                Call::MoveFileExA, Call::DeleteFileA})
+  return Fault({Call::CreateFileA, Call::WriteFile, Call::FlushFileBuffers, Call::CloseHandle, Call::MoveFileExA,
+                Call::DeleteFileA})
       .When(Mutates)
       .Nth(n)
       .FromThenOn()
@@ -365,20 +399,19 @@ DWORD WINAPI EndedProcessId() { return kEndedProcess; }
 TEST_F(WriteBack, PowerLossAtAnyStepLeavesOldOrNewDatabase) {
   const std::vector<std::string> oldFamilies = {"Gara", "Myri"};
   const std::vector<std::string> newFamilies = {"Abel", "Gara", "Myri"};
-  // The next start is another process (the cut one ended), or the same process reloading.
-  // With a spare (written over in place: a cut tears the spare, never the database) and without.
-  for (bool withSpare : {true, false}) {
+  // The next start is another process (the cut one ended), or the same process reloading;
+  // the cut write-back found a stale backup beside the database, or none.
+  for (bool staleBackup : {true, false}) {
     for (bool newProcess : {true, false}) {
       int n = 1;
       for (; n < 60; ++n) {
-        SCOPED_TRACE(std::string(newProcess ? "new process" : "same process") + (withSpare ? ", a spare" : ", no spare") +
-                     ", power lost at mutating call " + std::to_string(n));
+        SCOPED_TRACE(std::string(newProcess ? "new process" : "same process") +
+                     (staleBackup ? ", a stale backup" : ", no backup") + ", power lost at mutating call " +
+                     std::to_string(n));
         UseFolder(MakeTempFolder("cut"));
         StartWith({{"Myri", 32}, {"Gara", 17}});
-        if (withSpare) {
-          ASSERT_TRUE(WriteBytes(spare, std::string(50000, '\xEE').data(), 50000));
-        }
         Append({"Abel", 32});
+        if (staleBackup) ASSERT_TRUE(WriteBytes(backup, "stale", 5));
         const std::string cutTemporary = newProcess ? TemporaryPath(path, kEndedProcess) : temporary;
         int32_t code;
         std::vector<HANDLE> leaked;
@@ -420,8 +453,9 @@ TEST_F(WriteBack, PowerLossAtAnyStepLeavesOldOrNewDatabase) {
         std::sort(found.begin(), found.end());
         EXPECT_EQ(FamiliesIn(HeldImage()), found);
       }
-      // Open or create, the writes, flush, close, two renames, the backup kept as the spare.
-      EXPECT_GE(n, withSpare ? 9 : 8);
+      // Every step was cut in turn: create, three writes, flush, close, (the stale backup
+      // removed,) two renames, the backup removed.
+      EXPECT_GE(n, staleBackup ? 11 : 10);
       EXPECT_LT(n, 60);
     }
   }
@@ -501,6 +535,7 @@ TEST_F(WriteBack, RemovesTheTemporaryFilesOfProcessesThatNoLongerRun) {
       {named("FontData", 0x70001014, ".tmp"), true},  // no such process
       {named("fontdata", 0x70001018, ".TMP"), true},  {named("Other", 0x70001014, ".tmp"), false},
       {"FontData.tmp", true},  // the one name older versions wrote, older than the database
+      {"fontdata.SPARE", true},  // what older versions kept
       {"FontData.10x4.tmp", false}, {"FontData..tmp", false}, {"FontData.99999999999.tmp", false}};
   for (const Case& c : cases) {
     ASSERT_TRUE(WriteBytes(folder + "\\" + c.name, "partial", 7));
@@ -571,47 +606,111 @@ TEST_F(WriteBack, ItsOwnTemporaryFileIsRemovedByItsNextWriteBack) {
   EXPECT_EQ(FamiliesIn(HeldImage()), (std::vector<std::string>{"Abel", "Gara"}));
 }
 
-// The write-back keeps what it knows of the image's layout between write-backs, and every
-// writer of records keeps that true: after any mix of entering, updating and deleting
-// faces, the file is what the separate steps (compact, then sort) make of the records.
-TEST_F(WriteBack, AfterAnyChangesTheFileIsWhatTheSeparateStepsMake) {
+namespace {
+// The order of the format, written from its description: family names with A-Z folded to
+// a-z compared bytewise, then format code, weight + italic, visible before Hidden.
+int FormatOrder(const ParsedFace& a, const ParsedFace& b) {
+  auto fold = [](const std::string& s) {
+    std::string t = s;
+    for (char& c : t) c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    return t;
+  };
+  const std::string fa = fold(a.family), fb = fold(b.family);
+  if (fa != fb) {
+    const int byBytes = std::memcmp(fa.data(), fb.data(), std::min(fa.size(), fb.size()) + 1);
+    return byBytes < 0 ? -1 : 1;
+  }
+  if (a.format != b.format) return a.format < b.format ? -1 : 1;
+  if (a.weight + a.italic != b.weight + b.italic) return a.weight + a.italic < b.weight + b.italic ? -1 : 1;
+  return int(bool(a.flags & 0x04)) - int(bool(b.flags & 0x04));
+}
+
+// A face as the test keeps it: what the file must hold for it.
+struct ModelFace {
+  std::string family;
+  uint8_t code;
+  uint16_t weight;
+  std::string names, path;
+};
+}  // namespace
+
+// After any mix of entering, updating and deleting faces, the file, read byte by byte on its
+// own, holds exactly the faces the test entered and did not delete, each with its own
+// strings, in the order of the format, numbered, and a string block of nothing but their
+// strings after its zero byte.
+TEST_F(WriteBack, AfterAnyChangesTheFileHoldsExactlyTheLiveFaces) {
   const char* families[] = {"Abel", "Bode", "Gara", "Myri", "Zeta", "Quin", "Rho"};
   const uint16_t weights[] = {400, 700, 300};
-  StartWith({{"Gara", 32}, {"Myri", 17}, {"Zeta", 32, 700}});
+  StartWith({});
   SyscallOverride<decltype(Sys._time64)> time(Sys._time64, FixedTime);
+  std::map<std::string, ModelFace> live;  // by full name and format: the identity of a stored face
   uint32_t random = 20240611;
   auto below = [&](uint32_t n) {
     random = random * 1103515245u + 12345u;
     return (random >> 16) % n;
   };
+  auto enter = [&](const char* family, uint8_t code, uint16_t weight, const std::string& copy) {
+    Enter({family, code, weight}, folder, copy);
+    Face f = Named({family, code, weight}, folder);
+    f.path.insert(f.path.size() - 4, copy);
+    const std::string full = f.names.substr(0, f.names.find('\t'));
+    // Entering stores the style name after a tab for code 32 only.
+    live[full + "/" + std::to_string(code)] = ModelFace{family, code, weight, code == 32 ? f.names : full, f.path};
+  };
   for (int round = 0; round < 60; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    // Rounds of entering faces, of deleting and of updating stored faces (with strings of
-    // another length, stored at the end of the block), in varying turns.
     switch (below(3)) {
       case 0:
         for (uint32_t k = 1 + below(3); k > 0; --k)
-          Enter({families[below(7)], uint8_t(below(3) == 0 ? 17 : 32), weights[below(3)]}, folder);
+          enter(families[below(7)], uint8_t(below(3) == 0 ? 17 : 32), weights[below(3)], "");
         break;
       case 1:
-        for (uint32_t k = 1 + below(2); k > 0 && RecordCount() > 0; --k) DeleteRecord(long(below(uint32_t(RecordCount()))));
+        for (uint32_t k = 1 + below(2); k > 0 && !live.empty(); --k) {
+          auto it = std::next(live.begin(), long(below(uint32_t(live.size()))));
+          long found = FindFace(it->second.family.c_str(), it->second.code, it->second.weight, 0);
+          ASSERT_NE(found, kNoRecord) << it->first;
+          DeleteRecord(found);
+          live.erase(it);
+        }
         break;
       default:
-        for (uint32_t k = 1 + below(2); k > 0 && RecordCount() > 0; --k) {
-          const FontRecord* r = RecordAt(long(below(uint32_t(RecordCount()))));
-          if (r->FamilyKey == 0) continue;
-          const std::string family = r->FamilyName;
-          Enter({family.c_str(), r->FormatCode, r->Weight}, folder, std::string(1 + below(20), 'c'));
+        // Updates: the same face from another file (a longer path), its strings stored anew.
+        for (uint32_t k = 1 + below(2); k > 0 && !live.empty(); --k) {
+          const ModelFace f = std::next(live.begin(), long(below(uint32_t(live.size()))))->second;
+          enter(f.family.c_str(), f.code, f.weight, std::string(1 + below(20), 'c'));
         }
     }
-    DatabaseImage bySteps = HeldImage();
-    CompactImage(&bySteps);
-    SortImage(&bySteps);
     ASSERT_EQ(WriteDatabase(), 0);
-    std::vector<uint8_t> expected = SerialiseImage(bySteps, 0x5F5E1234);
-    EXPECT_EQ(FileText(path), std::string(expected.begin(), expected.end()));
+    std::string bytes = FileText(path);
+    ParsedDatabase file = ParseDatabaseBytes(bytes);
+    ASSERT_TRUE(file.ok);
+    EXPECT_EQ(file.version, 0x20000u);
+    EXPECT_EQ(file.recordBlockOffset, 24u);
+    EXPECT_EQ(file.stringBlockOffset, 24u + file.recordBlockSize);
+    EXPECT_EQ(bytes.size(), size_t(file.stringBlockOffset) + file.stringBlockSize);
+    ASSERT_EQ(file.faces.size(), live.size());
+    size_t strings = 1;
+    std::vector<std::string> held, expected;
+    for (size_t i = 0; i < file.faces.size(); ++i) {
+      const ParsedFace& f = file.faces[i];
+      EXPECT_EQ(f.recordIndex, i);
+      if (i > 0) EXPECT_LE(FormatOrder(file.faces[i - 1], f), 0) << i;
+      strings += f.names.size() + 1 + f.path.size() + 1;
+      held.push_back(f.family + "|" + std::to_string(f.format) + "|" + std::to_string(f.weight) + "|" + f.names + "|" +
+                     f.path);
+    }
+    for (const auto& entry : live) {
+      const ModelFace& m = entry.second;
+      expected.push_back(m.family + "|" + std::to_string(m.code) + "|" + std::to_string(m.weight) + "|" + m.names +
+                         "|" + m.path);
+    }
+    std::sort(held.begin(), held.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(held, expected);
+    EXPECT_EQ(file.stringBlockSize, strings) << "the live strings and the zero byte, nothing else";
+    EXPECT_EQ(file.strings[0], '\0');
     if (round % 10 == 9) {
-      ReloadFromDisk();  // a new process knows nothing of the layout
+      ReloadFromDisk();  // a new process
       ASSERT_EQ(CheckDatabase(), 0);
     }
   }

@@ -292,11 +292,21 @@ TEST(EnterRecord, MissingFileIsMinusEight) {
   ASSERT_TRUE(WriteBytes(folder + "\\GARA.TTF", "12345", 5));
   FontFileRecord real = Described("Gara", 32, "Gara", "Regular", folder + "\\GARA.TTF");
   ASSERT_EQ(EnterFontRecord(&real), 0);
+  // The stamp as the format describes it, from the file's own directory entry: nine
+  // little-endian words (last-access counted as 0) summed, then folded to 16 bits.
   WIN32_FIND_DATAA entry;
   HANDLE find = FindFirstFileA(real.FilePath, &entry);
   ASSERT_NE(find, INVALID_HANDLE_VALUE);
   FindClose(find);
-  EXPECT_EQ(Records()[0].FileStamp, FileStampOf(entry));
+  entry.ftLastAccessTime = FILETIME{};
+  uint8_t words[36];
+  std::memcpy(words, &entry, sizeof words);
+  uint32_t sum = 0;
+  for (int w = 0; w < 9; ++w)
+    sum += uint32_t(words[4 * w]) | uint32_t(words[4 * w + 1]) << 8 | uint32_t(words[4 * w + 2]) << 16 |
+           uint32_t(words[4 * w + 3]) << 24;
+  EXPECT_EQ(Records()[0].FileStamp, uint16_t(sum + (sum >> 16)));
+  EXPECT_EQ(entry.nFileSizeLow, 5u) << "the entry read is the file's";
   EXPECT_EQ(Records()[0].Flags & 0xC0, 0) << "drive C: of the prefix is a fixed drive";
 }
 

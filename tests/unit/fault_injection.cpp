@@ -90,14 +90,6 @@ BOOL WINAPI HookFlushFileBuffers(HANDLE file) {
   return Answer(info.call, ok, ok != FALSE);
 }
 
-BOOL WINAPI HookSetEndOfFile(HANDLE file) {
-  CallInfo info{Call::SetEndOfFile};
-  info.forWriting = OpenedForWriting(file);
-  if (Fails(info)) return Failed(FALSE);
-  BOOL ok = W().Next().SetEndOfFile(file);
-  return Answer(info.call, ok, ok != FALSE);
-}
-
 // A close the fault fails leaves the handle open: the watch lists it.
 BOOL WINAPI HookCloseHandle(HANDLE h) {
   CallInfo info{Call::CloseHandle};
@@ -290,7 +282,7 @@ HDC WINAPI HookCreateCompatibleDC(HDC of) {
 }
 
 #define DA3ZOR_WATCHED_CALLS(X)                                                                      \
-  X(CreateFileA) X(ReadFile) X(WriteFile) X(SetEndOfFile) X(FlushFileBuffers) X(CloseHandle)          \
+  X(CreateFileA) X(ReadFile) X(WriteFile) X(FlushFileBuffers) X(CloseHandle)                          \
   X(FindFirstFileA)                                                                                   \
   X(FindNextFileA) X(CopyFileA) X(MoveFileExA) X(DeleteFileA) X(CreateDirectoryA) X(GetFileAttributesA) \
   X(GetFileAttributesExA) X(SearchPathA) X(GetProfileStringA) X(LoadStringA)                          \

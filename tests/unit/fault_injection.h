@@ -24,7 +24,7 @@ namespace fault {
 // The entries of Sys a watch can count and fail. Adding one: an enumerator here, a
 // wrapper in fault_injection.cpp and its name in DA3ZOR_WATCHED_CALLS there.
 enum class Call : int {
-  CreateFileA, ReadFile, WriteFile, SetEndOfFile, FlushFileBuffers, CloseHandle, FindFirstFileA, FindNextFileA,
+  CreateFileA, ReadFile, WriteFile, FlushFileBuffers, CloseHandle, FindFirstFileA, FindNextFileA,
   CopyFileA, MoveFileExA, DeleteFileA, CreateDirectoryA, GetFileAttributesA, GetFileAttributesExA,
   SearchPathA, GetProfileStringA, LoadStringA,
   RegOpenKeyExA, RegQueryValueExA, RegNotifyChangeKeyValue, RegSetValueExA, RegDeleteValueA,
@@ -40,7 +40,7 @@ struct CallInfo {
   DWORD disposition = 0;       // CreateFileA
   DWORD flags = 0;             // MoveFileExA; RegNotifyChangeKeyValue's filter
   bool forWriting = false;     // CreateFileA asking for GENERIC_WRITE, or a handle opened so
-};                             // during the watch (WriteFile, SetEndOfFile, FlushFileBuffers,
+};                             // during the watch (WriteFile, FlushFileBuffers,
                                // CloseHandle)
 
 struct Fault {

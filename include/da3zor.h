@@ -2,7 +2,7 @@
  *
  * The one header an application needs: the records the exports read and fill, the
  * result codes, the format codes, the callback types and the 19 exports (stdcall,
- * undecorated names). It compiles as C99 and as C++; the C++ names (result::,
+ * undecorated names). It compiles as C (C89 and later) and as C++; the C++ names (result::,
  * format_code::, ...) are the same numbers as the GX_ constants and exist only in C++.
  * Link with libDA3ZOR.dll.a (mingw) or DA3ZOR.lib (Microsoft's linker), or load the DLL
  * and take the exports by name with the pointer types below. All records are packed,

@@ -76,7 +76,12 @@ RecordedFace RecordedFaceOf(const FontFileRecord& record);
 // The names of a listed face, read from the listed font's own 'name' table as the reader
 // reads a file's: FamilyName, FullName and StyleName of out (zeroed first). False when the
 // table cannot be had (ReadListedFontTable) or names no face.
-bool ReadListedFaceNames(const ENUMLOGFONTEXA& listed, FontFileRecord* out);
+bool ReadListedFaceNames(const LOGFONTA& listed, const char* fullName, FontFileRecord* out);
+
+// The live check of a record (IsFaceInstalled with RecordedFaceOf): 1 when the system lists
+// its face, also where a localized listing shows it at another weight than the record's
+// (known then by the English full name of the listed font's own name table), else 0.
+int IsRecordInstalled(const FontFileRecord& record);
 
 // --- collections ------------------------------------------------------------------------
 // The faces of a collection file, each read as the reader reads a face (FilePath = path);

@@ -141,7 +141,7 @@ bool CollectionsHoldOtherFamilies(const std::vector<std::string>& files, const F
       bool named = false;
       for (int32_t i = 0; i < count && !named; ++i)
         named = FamilyKey(FamilyOf(requests[i]).c_str()) == face.Record.FamilyKey;
-      if (!named && IsFaceInstalled(RecordedFaceOf(face))) return true;
+      if (!named && IsRecordInstalled(face)) return true;
     }
   return false;
 }

@@ -50,7 +50,7 @@ int32_t InstallTrueTypeFace(FontFileRecord* record, uint32_t unregistered, const
   return Guarded<int32_t>(result::InstallFailed, [&]() -> int32_t {
     RecordProcessFont(*record);
     const FontRecord& r = record->Record;
-    if (IsFaceInstalled(RecordedFaceOf(*record))) return result::Ok;
+    if (IsRecordInstalled(*record)) return result::Ok;
     if (IsCompressedTrueType(record->FilePath)) return result::CompressedTrueType;
     // A font resource is a whole file: a collection one of whose faces is listed is
     // installed already, and registered as one value for all its faces.

@@ -111,8 +111,11 @@ bool FindListedFace(const ListedFaceQuery& query, ENUMLOGFONTA* out);
 // (0: any), italic state and format code (0: any), else 0. The live check.
 int IsFaceInstalled(const char* familyName, uint32_t weight, uint32_t italic, uint8_t formatCode);
 // The live check of a record: 1 when a listed face of its family is the record's face
-// (ListedFaceIs, with the listed full name), else 0.
-int IsFaceInstalled(const RecordedFace& record);
+// (ListedFaceIs, with the listed full name), else 0. undecided, when given, receives the
+// listed faces that only their English names could make the record's: of a fitting format
+// and the record's italic state, listed under another family name than the record's (a
+// localized listing) and at another weight.
+int IsFaceInstalled(const RecordedFace& record, std::vector<ListedFace>* undecided = nullptr);
 
 // --- the listed font itself ----------------------------------------------------------
 // The bytes of one table (tag as GetFontData takes it) of a listed face, read from the

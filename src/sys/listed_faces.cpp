@@ -288,13 +288,6 @@ bool ListFamilyFaces(const char* familyName, size_t maxFaces, std::vector<Listed
   return !listing.outOfMemory;
 }
 
-bool IsFamilyFormatInstalled(const char* familyName, uint8_t formatCode) {
-  RecordedFace record;
-  if (familyName) CopyText(record.familyName, familyName, sizeof record.familyName - 1);
-  record.formatCode = formatCode;
-  return IsFamilyFormatInstalled(record);
-}
-
 bool IsFamilyFormatInstalled(const RecordedFace& record) {
   std::vector<ListedFace> faces;
   if (!ListFamilyFaces(record.familyName, 0, &faces)) throw std::bad_alloc();

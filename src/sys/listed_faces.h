@@ -82,11 +82,9 @@ bool ListedFaceIs(const RecordedFace& record, const LOGFONTA& listed, uint32_t n
 // FamilyKey of a listed text, as the records' keys are made.
 uint32_t ListedNameKey(const char* text);
 
-// True when the system lists a face of the family whose kind fits the format code
-// (FaceCarriesFormat; weight and italic state are not considered).
-bool IsFamilyFormatInstalled(const char* familyName, uint8_t formatCode);
-// The same with what the record tells of its outlines (FormatFitsListed): the installers'
-// per-process list and the chooser's marks.
+// True when the system lists a face of the record's family whose kind fits its format
+// (FormatFitsListed, with what the record tells of its outlines; weight and italic state
+// are not considered): the installers' per-process list and the chooser's marks.
 bool IsFamilyFormatInstalled(const RecordedFace& record);
 
 // How a listed face is matched against a format code.

@@ -246,6 +246,8 @@ RecordedFace RecordedFaceOf(const FontFileRecord& record) {
     case format_code::Type1Pss: face.outlines = FaceOutlines::Type1; break;
     case format_code::TrueType:
     case format_code::OpenTypeTT: {
+      // A removable drive may hold no medium: it is not asked for a check.
+      if (r.Flags & record_flags::OnRemovableDrive) break;
       char path[kMaxPath];
       CopyText(path, record.FilePath, FieldLength(record.FilePath, kMaxPath - 1));
       face.outlines = path[0] ? SfntFileOutlines(path) : FaceOutlines::Unknown;

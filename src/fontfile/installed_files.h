@@ -70,7 +70,7 @@ FaceOutlines SfntFileOutlines(const char* path);
 
 // The record's face for the rule of sys/listed_faces.h: its family, weight, italic state,
 // code and full name's key, and its outlines (for the sfnt codes 32 and 65, read from its
-// FilePath, which these codes do not tell).
+// FilePath, which these codes do not tell; left Unknown on a removable drive).
 RecordedFace RecordedFaceOf(const FontFileRecord& record);
 
 // The names of a listed face, read from the listed font's own 'name' table as the reader

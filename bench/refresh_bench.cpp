@@ -154,11 +154,14 @@ struct Catalogued {
   uint8_t format;
   uint16_t weight;
   uint8_t italic;
+  std::string fullName;
+  bool listed;  // the refresh's mark
 };
 std::vector<Catalogued>* gRecords;
 int32_t GX_API CollectRecord(const FontDescription* d, uint32_t) {
   gRecords->push_back(
-      Catalogued{d->FamilyName, Lower(d->FontFile), Lower(d->MetricsFile), d->FormatCode, d->Weight, d->Italic});
+      Catalogued{d->FamilyName, Lower(d->FontFile), Lower(d->MetricsFile), d->FormatCode, d->Weight, d->Italic,
+                 Lower(d->FullName), d->Installed != 0});
   return 1;
 }
 
@@ -211,14 +214,21 @@ std::string ValueNamedLike(const Visit& v) {
   return found;
 }
 
-// The library's recognition rule, to tell the faces it catalogues from those it leaves out.
+// Whether the library recognised the face: a record the refresh marked listed that is the
+// face by the catalogue's rule (its family, weight and italic state, or its full name, in
+// the face's format group; the record's file decides the outlines of code 32, which this
+// check leaves open).
 bool Recognised(const Visit& v, const std::vector<Catalogued>& records) {
-  uint32_t mask = (v.ntmFlags & NTM_PS_OPENTYPE) ? 66 : 32;
-  uint32_t second = (!(v.ntmFlags & NTM_PS_OPENTYPE) && (v.ntmFlags & NTM_TT_OPENTYPE)) ? 64 : 0;
-  for (const Catalogued& r : records)
-    if (Lower(r.family) == Lower(v.family) && r.weight == uint16_t(v.weight) && r.italic == (v.italic ? 1 : 0) &&
-        ((r.format & mask) || (r.format & second)))
+  const bool postScript = (v.ntmFlags & NTM_PS_OPENTYPE) != 0;
+  for (const Catalogued& r : records) {
+    if (!r.listed) continue;
+    const bool group = postScript ? (r.format == 66 || r.format == 65 || r.format == 32)
+                                  : (r.format == 32 || r.format == 65);
+    if (!group) continue;
+    if (Lower(r.family) == Lower(v.family) && r.weight == uint16_t(v.weight) && r.italic == (v.italic ? 1 : 0))
       return true;
+    if (!v.full.empty() && r.fullName == Lower(v.full)) return true;
+  }
   return false;
 }
 

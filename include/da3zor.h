@@ -156,6 +156,7 @@ GX_OFFSET_CHECK(FontDescription, VendorName, 945);
 #define GX_RESULT_INSTALL_FAILED (-101)
 #define GX_RESULT_FONT_FILE_MISSING (-102)
 #define GX_RESULT_COPY_FAILED (-103)
+#define GX_RESULT_COLLECTION_IN_USE (-104)   /* removal: the family's collection file holds other installed families */
 #define GX_RESULT_COMPRESSED_TRUETYPE (-106)
 #define GX_RESULT_NOT_FONT_DATA (-301)        /* gxGetFontData: path is not a font file */
 #define GX_RESULT_UNREADABLE_FONT (-302)
@@ -284,6 +285,7 @@ constexpr int32_t NotAFontFile = GX_RESULT_NOT_A_FONT_FILE;
 constexpr int32_t InstallFailed = GX_RESULT_INSTALL_FAILED;
 constexpr int32_t FontFileMissing = GX_RESULT_FONT_FILE_MISSING;
 constexpr int32_t CopyFailed = GX_RESULT_COPY_FAILED;
+constexpr int32_t CollectionInUse = GX_RESULT_COLLECTION_IN_USE;
 constexpr int32_t CompressedTrueType = GX_RESULT_COMPRESSED_TRUETYPE;
 constexpr int32_t NotFontData = GX_RESULT_NOT_FONT_DATA;
 constexpr int32_t UnreadableFont = GX_RESULT_UNREADABLE_FONT;
@@ -311,6 +313,7 @@ inline const char* Name(int32_t code) {
     case InstallFailed: return "installing or removing failed";
     case FontFileMissing: return "a file of the font is missing";
     case CopyFailed: return "destination cannot be made or file not copied";
+    case CollectionInUse: return "the collection file holds other installed families";
     case CompressedTrueType: return "compressed TrueType file";
     case NotFontData: return "not a font file";
     case UnreadableFont: return "font file unreadable or format not supported";

@@ -25,9 +25,10 @@ namespace {
 // Reads the face's files unless they were refused before and have not changed since;
 // a refusal is remembered.
 template <typename Read>
-bool ReadUnlessRefused(FontFileRecord* record, Read&& read) {
+bool ReadUnlessRefused(FontFileRecord* record, Read&& read, const std::string& face = std::string()) {
   const char* paths[2] = {record->FilePath, record->OutlinePath};
-  std::string key = std::string(record->FilePath) + '\n' + record->OutlinePath;
+  // One face of a collection may be refused where its neighbours are read.
+  std::string key = std::string(record->FilePath) + '\n' + record->OutlinePath + '\n' + face;
   for (char& c : key) c = static_cast<char>(AsciiLower(c));
   FileIdentity identity = IdentifyFiles(paths, 2);
   if (WasRefused(key, identity)) return false;
@@ -53,28 +54,24 @@ void CountEntered(const FontFileRecord& entered) {
   ++Refresh.ChangeCount;
 }
 
-// The registered file of a TrueType face: the Fonts key, else the profile's [fonts].
+// The registered file of a TrueType face, under its names as the face carries them.
 bool RegisteredFile(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, char* path) {
   const std::string full = FieldText(face->elfFullName), family = FieldText(face->elfLogFont.lfFaceName),
                     style = FieldText(face->elfStyle);
-  uint32_t size = kMaxPath;
   FontsEntryKind kind = (ntmFlags & NTM_PS_OPENTYPE) ? FontsEntryKind::OpenType : FontsEntryKind::TrueType;
-  if (FindFontsEntry(full.c_str(), family.c_str(), style.c_str(), path, &size, kind)) return true;
-  const std::string key = full + " (TrueType)";
-  path[0] = 0;
-  Sys.GetProfileStringA("fonts", key.c_str(), "", path, kMaxPath);
-  path[kMaxPath - 1] = 0;
-  return path[0] != 0;
+  return FindRegisteredFile(full.c_str(), family.c_str(), style.c_str(), kind, path);
 }
 
 // The file of a TrueType face: the registered entry, through its ".FOT" stub, a bare name
 // resolved in the Fonts folder or along the search path. *rememberable turns false when
 // the answer rests on what the refresh's look does not see: a stub's bytes (and the
 // current folder a bare stub name is opened in), or the folders of the search path.
-DiscoveredFile LocateTrueTypeFile(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, bool* rememberable) {
+DiscoveredFile LocateTrueTypeFile(const ENUMLOGFONTEXA* face, const ENUMLOGFONTEXA* english, uint32_t ntmFlags,
+                                  bool* rememberable) {
   DiscoveredFile found;
   char path[kMaxPath] = {0};
-  if (!RegisteredFile(face, ntmFlags, path)) return found;
+  // A system that lists localized names may register a face under them or under its own.
+  if (!RegisteredFile(face, ntmFlags, path) && !(english && RegisteredFile(english, ntmFlags, path))) return found;
   // A stub is known by its extension: a folder whose name holds ".fot" is no stub.
   if (HasExtension(path, ".FOT")) {
     *rememberable = false;
@@ -94,12 +91,24 @@ DiscoveredFile LocateTrueTypeFile(const ENUMLOGFONTEXA* face, uint32_t ntmFlags,
   return found;
 }
 
-// Enters the face of a located file, unless a record already stands for the file.
-void EnterLocatedFile(const std::string& located, uint32_t ntmFlags) {
+// The record that stands for the face (fullName) of a located file: the record of that
+// face of the file, else any record of the file unless the file is a collection, whose
+// other records are other faces. A collection is known by its name here, as systems
+// register them, so that the step reads no file at every refresh.
+long KnownRecordOfFile(const std::string& located, const std::string& fullName) {
+  const uint32_t pathKey = FamilyKey(located.c_str());
+  long known = FindRecordByFileFace(pathKey, FamilyKey(fullName.c_str()));
+  if (known != kNoRecord) return known;
+  const bool collection = HasExtension(located.c_str(), ".TTC") || HasExtension(located.c_str(), ".OTC");
+  return collection ? kNoRecord : FindRecordByFilePath(pathKey);
+}
+
+// Enters the face (fullName) of a located file, unless a record already stands for it.
+void EnterLocatedFile(const std::string& located, const std::string& fullName, uint32_t ntmFlags) {
   if (IsMarlettFile(located.c_str())) return;
   // The same file registered under another name: only its installed state changes, in
   // every database mode.
-  long known = FindRecordByFilePath(FamilyKey(located.c_str()));
+  long known = KnownRecordOfFile(located, fullName);
   if (known != kNoRecord) {
     MarkRecordInstalled(known);
     NoteListedRecord(known);
@@ -108,7 +117,9 @@ void EnterLocatedFile(const std::string& located, uint32_t ntmFlags) {
 
   FontFileRecord record = {};
   CopyText(record.FilePath, located.c_str(), sizeof record.FilePath - 1);
-  if (!ReadUnlessRefused(&record, ReadTrueTypeFile)) return;
+  // In a collection, the face of that full name; a single font's one face.
+  auto readFace = [&](FontFileRecord* r) { return ReadNamedTrueTypeFace(r, fullName.c_str()); };
+  if (!ReadUnlessRefused(&record, readFace, fullName)) return;
   // The code Windows reports is set before entering, so that the names are stored as that
   // code reads them back (a full name alone; only TrueType adds a tab and the style) and an
   // earlier record of the same face and code is updated instead of doubled.
@@ -163,13 +174,16 @@ void EnterType1Face(const ENUMLOGFONTEXA* face) {
   CountEntered(record);
 }
 
-void EnterTrueTypeFace(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, const FaceReport& report) {
+void EnterTrueTypeFace(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, const FaceReport& report,
+                       const ENUMLOGFONTEXA* english) {
+  // The face's own full name, as its file holds it.
+  const std::string fullName = FieldText((english ? english : face)->elfFullName);
   if (const DiscoveredFile* known = RememberedDiscovery(report)) {
-    if (known->located) EnterLocatedFile(known->path, ntmFlags);
+    if (known->located) EnterLocatedFile(known->path, fullName, ntmFlags);
     return;
   }
   bool rememberable = true;
-  const DiscoveredFile located = LocateTrueTypeFile(face, ntmFlags, &rememberable);
+  const DiscoveredFile located = LocateTrueTypeFile(face, english, ntmFlags, &rememberable);
   if (rememberable) RememberDiscovery(report, located);
-  if (located.located) EnterLocatedFile(located.path, ntmFlags);
+  if (located.located) EnterLocatedFile(located.path, fullName, ntmFlags);
 }

@@ -13,4 +13,7 @@
 #include "catalogue/face_memory.h"
 
 void EnterType1Face(const ENUMLOGFONTEXA* face);
-void EnterTrueTypeFace(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, const FaceReport& report);
+// english: the face under the English names of its own name table, where they differ from
+// the listed ones (or null); its file is looked up under both.
+void EnterTrueTypeFace(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, const FaceReport& report,
+                       const ENUMLOGFONTEXA* english = nullptr);

@@ -1,6 +1,7 @@
 #include "catalogue/installed_state.h"
 
 #include <cstring>
+#include <string>
 
 #include "base/fault.h"
 #include "base/text.h"
@@ -9,6 +10,7 @@
 #include "catalogue/refresh_state.h"
 #include "catalogue/refused_files.h"
 #include "db/font_database.h"
+#include "fontfile/installed_files.h"
 #include "sys/listed_faces.h"
 #include "sys/type1_bridge.h"
 
@@ -17,30 +19,85 @@ namespace {
 constexpr uint32_t kType1Mask = format_code::Type1Group;
 constexpr uint32_t kTrueTypeMask = format_code::TrueTypeGroup;
 constexpr uint32_t kPsOpenTypeMask = format_code::OpenTypePS;
-constexpr uint32_t kOpenTypeMask = format_code::OpenTypeGroup;
+// The codes of the records a listed TrueType or OpenType face may be.
+constexpr uint8_t kSfntCodes[] = {format_code::TrueType, format_code::OpenTypeTT, format_code::OpenTypePS};
 
-// The record of a listed face, by its family name, the mask, weight and italic byte.
-long RecordOfListedFace(const ENUMLOGFONTEXA* face, uint32_t mask) {
-  const LOGFONTA& lf = face->elfLogFont;
-  char name[sizeof lf.lfFaceName + 1];
-  CopyText(name, lf.lfFaceName, FieldLength(lf.lfFaceName, sizeof lf.lfFaceName));
-  return FindFace(name, mask, static_cast<uint32_t>(lf.lfWeight), lf.lfItalic);
+// The names a listed face is looked for under: as listed, or its English names read from
+// the font itself.
+struct ListedNames {
+  std::string family, full, style;
+};
+
+ListedNames NamesAsListed(const ENUMLOGFONTEXA* face) {
+  return ListedNames{FieldText(face->elfLogFont.lfFaceName), FieldText(face->elfFullName), FieldText(face->elfStyle)};
+}
+
+// True when the record at position is the listed face by the format part of the one rule.
+// The record's file is read only where its code leaves its outlines open.
+bool RecordFitsListed(long position, DWORD fontType, uint32_t ntmFlags) {
+  const FontRecord* r = RecordAt(position);
+  if (!r) return false;
+  if (FormatFitsListed(r->FormatCode, FaceOutlines::Unknown, fontType, ntmFlags)) return true;
+  if (r->FormatCode != format_code::TrueType && r->FormatCode != format_code::OpenTypeTT) return false;
+  FontFileRecord file = {};
+  file.Record = *r;
+  if (!RecordPaths(position, file.FilePath, nullptr, nullptr)) return false;
+  return FormatFitsListed(r->FormatCode, RecordedFaceOf(file).outlines, fontType, ntmFlags);
+}
+
+// The record of a listed TrueType or OpenType face under names: the family, weight and
+// italic byte with the mask of its flags first; then a record of the face's format group
+// of that full name, by family, weight and italic first.
+long FindListedSfntFace(const ListedNames& names, const LOGFONTA& lf, DWORD fontType, uint32_t ntmFlags) {
+  const char* family = names.family.c_str();
+  const uint32_t weight = static_cast<uint32_t>(lf.lfWeight);
+  long record =
+      FindFace(family, (ntmFlags & NTM_PS_OPENTYPE) ? kPsOpenTypeMask : kTrueTypeMask, weight, lf.lfItalic);
+  if (record != kNoRecord) return record;
+  // Some systems list a weight above 550 that lacks the bold bit at 400, and a bold face
+  // of regular weight as such: such a face meets its family's regular face by family,
+  // weight and italic (above all where a long family name is cut), and only its full name
+  // tells it apart. A record of another full name is another face, which the face's file
+  // tells (entered, or the same file under another name); one without a full name has
+  // nothing to tell.
+  const uint32_t fullKey = FamilyKey(names.full.c_str());
+  for (uint8_t code : kSfntCodes) {
+    record = FindFaceWithCode(family, code, weight, lf.lfItalic);
+    if (record == kNoRecord) continue;
+    const uint32_t recordKey = RecordAt(record)->FullNameKey;
+    if ((fullKey == 0 || recordKey == 0 || recordKey == fullKey) && RecordFitsListed(record, fontType, ntmFlags))
+      return record;
+  }
+  if (fullKey == 0) return kNoRecord;
+  for (uint8_t code : kSfntCodes) {
+    record = FindRecordByFullName(fullKey, code);
+    if (record != kNoRecord && RecordFitsListed(record, fontType, ntmFlags)) return record;
+  }
+  return kNoRecord;
 }
 
 // The recognition step: the record of the face (kNoRecord: none), as remembered while
-// the records stay as they were.
-long RecognisedFace(const ENUMLOGFONTEXA* face, const FaceReport& report, RefreshKind kind, uint32_t ntmFlags) {
+// the records stay as they were. *english receives the face's English names when they
+// were read and differ from the listed ones (empty texts otherwise).
+long RecognisedFace(const ENUMLOGFONTEXA* face, const FaceReport& report, RefreshKind kind, uint32_t ntmFlags,
+                    DWORD fontType, ListedNames* english) {
   long record = kNoRecord;
   if (RememberedRecognition(report, &record)) return record;
+  const LOGFONTA& lf = face->elfLogFont;
+  const ListedNames listed = NamesAsListed(face);
   if (kind == RefreshKind::Type1) {
-    record = RecordOfListedFace(face, kType1Mask);
+    record = FindFace(listed.family.c_str(), kType1Mask, static_cast<uint32_t>(lf.lfWeight), lf.lfItalic);
   } else {
-    const bool postScript = (ntmFlags & NTM_PS_OPENTYPE) != 0;
-    record = RecordOfListedFace(face, postScript ? kPsOpenTypeMask : kTrueTypeMask);
-    // A signed TrueType face (NTM_TT_OPENTYPE alone) is entered as OpenType (65), which the
-    // TrueType mask never matches: without the second search it would stay unlisted.
-    if (record == kNoRecord && !postScript && (ntmFlags & NTM_TT_OPENTYPE))
-      record = RecordOfListedFace(face, kOpenTypeMask);
+    record = FindListedSfntFace(listed, lf, fontType, ntmFlags);
+    // Where the system lists localized names, the records hold the font's English ones.
+    FontFileRecord own;
+    if (record == kNoRecord && ReadListedFaceNames(lf, listed.full.c_str(), &own)) {
+      ListedNames read{FieldText(own.Record.FamilyName), FieldText(own.FullName), FieldText(own.StyleName)};
+      if (read.family != listed.family || read.full != listed.full) {
+        *english = read;
+        record = FindListedSfntFace(read, lf, fontType, ntmFlags);
+      }
+    }
   }
   RememberRecognition(report, record);
   return record;
@@ -51,15 +108,23 @@ void HandleListedFace(const ENUMLOGFONTEXA* face, uint32_t ntmFlags, DWORD fontT
   const RefreshKind kind = RefreshKindOf(fontType, ntmFlags);
   if (kind == RefreshKind::None || (kind == RefreshKind::Type1 && !Type1ManagerPresent())) return;
   const FaceReport report = ReportOf(face, ntmFlags, fontType);
-  long record = RecognisedFace(face, report, kind, ntmFlags);
+  ListedNames english;
+  long record = RecognisedFace(face, report, kind, ntmFlags, fontType, &english);
   if (record != kNoRecord) {
     MarkListedFace(record);
     return;
   }
-  if (kind == RefreshKind::Type1)
+  if (kind == RefreshKind::Type1) {
     EnterType1Face(face);
-  else
+  } else if (english.family.empty()) {
     EnterTrueTypeFace(face, ntmFlags, report);
+  } else {
+    ENUMLOGFONTEXA named = *face;
+    CopyText(named.elfLogFont.lfFaceName, english.family.c_str(), sizeof named.elfLogFont.lfFaceName - 1);
+    CopyText(reinterpret_cast<char*>(named.elfFullName), english.full.c_str(), sizeof named.elfFullName - 1);
+    CopyText(reinterpret_cast<char*>(named.elfStyle), english.style.c_str(), sizeof named.elfStyle - 1);
+    EnterTrueTypeFace(face, ntmFlags, report, &named);
+  }
 }
 
 // True when nothing but the last complete refresh changed the records since it ended.

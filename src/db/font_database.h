@@ -84,7 +84,11 @@ const FontRecord* RecordPaths(long position, char* filePath, char* outlinePath, 
 long FindRecordByKey(uint32_t key, uint32_t formatMask);
 long FindFace(const char* familyName, uint32_t formatMask, uint32_t weight, uint32_t italic);
 long FindRecordByFullName(uint32_t fullNameKey, uint8_t formatCode);
+// FindFace with the code itself, not as a mask: only records of exactly that code.
+long FindFaceWithCode(const char* familyName, uint8_t formatCode, uint32_t weight, uint32_t italic);
 long FindRecordByFilePath(uint32_t filePathKey);  // Hidden records included
+// The record of one face of a file (a collection holds several): both keys, Hidden included.
+long FindRecordByFileFace(uint32_t filePathKey, uint32_t fullNameKey);
 long FindRecordForRequest(const FontRequest& request);
 
 // --- changing records ----------------------------------------------------------------

@@ -177,6 +177,16 @@ long FindFace(const char* familyName, uint32_t formatMask, uint32_t weight, uint
   });
 }
 
+long FindFaceWithCode(const char* familyName, uint8_t formatCode, uint32_t weight, uint32_t italic) {
+  if (!familyName || strnlen(familyName, 33) > 32) return kNoRecord;
+  uint32_t key = FamilyKey(familyName);
+  uint8_t wantItalic = (italic & 0xFF) ? 1 : 0;
+  return FirstIndexedRecord(IndexedKey::Family, key, [&](const FontRecord& r) {
+    return Findable(r) && r.FamilyKey == key && r.FormatCode == formatCode && uint32_t(r.Weight) == weight &&
+           r.Italic == wantItalic;
+  });
+}
+
 long FindRecordByFullName(uint32_t fullNameKey, uint8_t formatCode) {
   return FirstIndexedRecord(IndexedKey::FullName, fullNameKey, [&](const FontRecord& r) {
     return Findable(r) && r.FullNameKey == fullNameKey && r.FormatCode == formatCode;
@@ -186,6 +196,12 @@ long FindRecordByFullName(uint32_t fullNameKey, uint8_t formatCode) {
 long FindRecordByFilePath(uint32_t filePathKey) {
   return FirstIndexedRecord(IndexedKey::FilePath, filePathKey,
                             [&](const FontRecord& r) { return r.FamilyKey != 0 && r.FilePathKey == filePathKey; });
+}
+
+long FindRecordByFileFace(uint32_t filePathKey, uint32_t fullNameKey) {
+  return FirstIndexedRecord(IndexedKey::FilePath, filePathKey, [&](const FontRecord& r) {
+    return r.FamilyKey != 0 && r.FilePathKey == filePathKey && r.FullNameKey == fullNameKey;
+  });
 }
 
 long FindRecordForRequest(const FontRequest& request) {

@@ -62,21 +62,34 @@ bool ReadFont(FontFileRecord* record) {
   return ReadTrueTypeFile(record);
 }
 
+// Enters one face (noted in edits).
+int32_t EnterFace(FontFileRecord* face, RecordEdits* edits) {
+  int32_t r = EnterFontRecord(face);
+  if (r == 0) {
+    edits->emplace_back();
+    edits->back().entered = *face;
+  }
+  return r;
+}
+
 // The work of one path after it was identified (and copied): read, enter (noted in edits),
-// install.
+// install. Every face of a collection is entered, and its file installed once.
 int32_t ReadEnterInstall(FontFileRecord* record, uint32_t install, uint32_t enter, RecordEdits* edits) {
   uint8_t code = record->Record.FormatCode;
   if (!IsType1Code(code) && !IsTrueTypeCode(code)) return result::NotAFontFile;
   if (!ReadFont(record)) return result::UnreadableFont;
+  std::vector<FontFileRecord> faces;
+  if (IsTrueTypeCode(code)) faces = CollectionFaces(record->FilePath);
+  if (faces.empty()) faces.push_back(*record);
   int32_t r = result::Ok;
-  if (enter) {
-    r = EnterFontRecord(record);
-    if (r == 0) {
-      edits->emplace_back();
-      edits->back().entered = *record;
+  if (enter)
+    for (FontFileRecord& face : faces) {
+      face.Record.Flags = record->Record.Flags;
+      const int32_t entered = EnterFace(&face, edits);
+      if (r == result::Ok) r = entered;
     }
-  }
-  if (r == 0 && install) r = InstallAddedFace(record);
+  if (r == 0 && install) r = InstallAddedFace(&faces.front());
+  *record = faces.front();
   return r;
 }
 
@@ -88,9 +101,9 @@ struct Registration {
 
 // Puts the registration of face back as it stood, and loads its file again when the face
 // is no longer listed.
-void PutBack(const Registration& old, const FontRecord& face) {
+void PutBack(const Registration& old, const FontFileRecord& face) {
   WriteRegistryText(old.place.root, FontPlaces().FontsRegistryKey.c_str(), old.place.valueName.c_str(), old.value);
-  if (IsFaceInstalled(FamilyOf(face).c_str(), face.Weight, face.Italic, face.FormatCode)) return;
+  if (IsRecordInstalled(face)) return;
   char file[kMaxPath];
   CopyText(file, old.value, kMaxPath - 1);
   ResolveBareFileName(file);
@@ -115,7 +128,7 @@ int32_t InstallInPlaceOf(FontFileRecord* record, FontFileRecord* old) {
     RemoveTrueTypeFace(old, 0);
   }
   int32_t code;
-  if (!IsFaceInstalled(family.c_str(), r.Weight, r.Italic, r.FormatCode)) {
+  if (!IsRecordInstalled(*record)) {
     code = InstallTrueTypeFace(record, 0, nullptr);
   } else if (IsCompressedTrueType(record->FilePath)) {
     code = result::CompressedTrueType;
@@ -123,10 +136,10 @@ int32_t InstallInPlaceOf(FontFileRecord* record, FontFileRecord* old) {
     code = FileExists(record->FilePath) ? result::InstallFailed : result::FontFileMissing;
   } else {
     // The installer would take the old face, still listed, for this one and register nothing.
-    WriteFontsEntry(FontsEntryName(*record).c_str(), record->FilePath);
+    WriteFontsEntry(FontsValueNameOf(*record).c_str(), record->FilePath);
     code = result::Ok;
   }
-  if (code != result::Ok && wasRegistered) PutBack(registered, r);
+  if (code != result::Ok && wasRegistered) PutBack(registered, *record);
   return code;
 }
 }  // namespace
@@ -183,8 +196,7 @@ int32_t CopyFontFiles(const char* folder, FontFileRecord* record) {
 int32_t InstallAddedFace(FontFileRecord* record) {
   return Guarded<int32_t>(result::Fault, [&]() -> int32_t {
     const FontRecord& r = record->Record;
-    std::string family = FamilyOf(r);
-    if (!IsFaceInstalled(family.c_str(), r.Weight, r.Italic, r.FormatCode))
+    if (!IsRecordInstalled(*record))
       return IsTrueTypeCode(r.FormatCode) ? InstallTrueTypeFace(record, 0, nullptr) : InstallType1Face(record, 0, nullptr);
     // The face it replaces: found by its names, not by a file.
     FontFileRecord old;

@@ -12,6 +12,8 @@
 #include "base/weight.h"
 #include "db/font_database.h"
 #include "fontfile/installed_files.h"
+#include "fontfile/truetype_file.h"
+#include "install/fonts_key.h"
 #include "install/record_text.h"
 #include "install/truetype_faces.h"
 #include "install/type1_faces.h"
@@ -109,10 +111,42 @@ void RemoveListedTrueTypeFace(const ListedFace& face) {
   CopyText(working.FullName, reinterpret_cast<const char*>(face.font.elfFullName), sizeof working.FullName - 1);
   CopyText(working.StyleName, reinterpret_cast<const char*>(face.font.elfStyle), sizeof working.StyleName - 1);
   std::string family = FamilyOf(working), full = FullNameOf(working), style = StyleNameOf(working);
-  uint32_t size = kMaxPath;
-  if (!FindFontsEntry(full.c_str(), family.c_str(), style.c_str(), working.FilePath, &size, FontsEntryKind::TrueType))
+  if (!FindRegisteredFile(full.c_str(), family.c_str(), style.c_str(), FontsEntryKind::TrueType, working.FilePath))
     return;
   RemoveTrueTypeFace(&working, 0);
+}
+
+// The collection files that the family's TrueType and OpenType records lie in, each once.
+std::vector<std::string> CollectionFilesOf(const FontRecord& representative) {
+  std::vector<std::string> files;
+  for (size_t i = 0; i < RecordCount(); ++i) {
+    const FontRecord* r = RecordAt(long(i));
+    // A removable drive may hold no medium: its files are not looked into.
+    if (!r || !InFamily(*r, representative) || !IsTrueTypeCode(r->FormatCode) ||
+        (r->Flags & record_flags::OnRemovableDrive))
+      continue;
+    char path[kMaxPath] = {0};
+    if (!RecordPaths(long(i), path, nullptr, nullptr) || CountTrueTypeFaces(path) < 2) continue;
+    const uint32_t key = FamilyKey(path);
+    bool seen = false;
+    for (const std::string& f : files) seen = seen || FamilyKey(f.c_str()) == key;
+    if (!seen) files.push_back(path);
+  }
+  return files;
+}
+
+// True when one of the collections holds a listed face of a family that none of the
+// requests names: removing the file would take that family away too.
+bool CollectionsHoldOtherFamilies(const std::vector<std::string>& files, const FontRequest* requests,
+                                  int32_t count) {
+  for (const std::string& file : files)
+    for (const FontFileRecord& face : CollectionFaces(file.c_str())) {
+      bool named = false;
+      for (int32_t i = 0; i < count && !named; ++i)
+        named = FamilyKey(FamilyOf(requests[i]).c_str()) == face.Record.FamilyKey;
+      if (!named && IsRecordInstalled(face)) return true;
+    }
+  return false;
 }
 
 // A request's family name as a text; empty when the request names none that fits.
@@ -257,9 +291,20 @@ int32_t RemoveFamilies(FontRequest* requests, int32_t count, uint32_t unregister
         continue;
       }
       FontRecord representative = *found;
+      // A font resource is a whole file: a collection that holds other installed families
+      // is left as it is.
+      const std::vector<std::string> collections = CollectionFilesOf(representative);
+      if (CollectionsHoldOtherFamilies(collections, requests, count)) {
+        request.Result = result::CollectionInUse;
+        failed = true;
+        continue;
+      }
       bracket.OpenFor(representative);
       request.Result = RemoveFamilyRecords(representative, unregistered);
       RemoveSystemFaces(family.c_str(), request.FormatCode);
+      // The collection's last family: the file's values go, whichever form they stand in.
+      if (!unregistered)
+        for (const std::string& file : collections) DeleteFontsEntriesOf(file.c_str());
       if (request.Result != 0) failed = true;
     }
     bracket.Close(unregistered);

@@ -1,9 +1,11 @@
 #include "install/fonts_key.h"
 
 #include <string>
+#include <vector>
 
 #include "base/path.h"
 #include "base/text.h"
+#include "sys/registry.h"
 #include "sys/registry_write.h"
 #include "sys/syscalls.h"
 #include "sys/system_fonts.h"
@@ -36,4 +38,23 @@ void DeleteFontsEntry(const char* valueName) {
 
 void DeleteFontsEntry(const FontsEntryPlace& place) {
   DeleteRegistryValue(place.root, FontsKeyName(), place.valueName.c_str());
+}
+
+void DeleteFontsEntriesOf(const char* path) {
+  const uint32_t wanted = ListedNameKey(path);
+  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+    std::vector<std::string> names;
+    {
+      RegistryKeyReader key(root, FontsKeyName());
+      std::string name, data;
+      for (unsigned long i = 0; key.ValueAt(i, &name, &data); ++i) {
+        if (name.empty() || data.empty() || data.size() >= kMaxPath) continue;
+        char registered[kMaxPath];
+        CopyText(registered, data.c_str(), kMaxPath - 1);
+        if (ResolveBareFileName(registered) && ListedNameKey(registered) == wanted) names.push_back(name);
+      }
+    }
+    // Deleted once the enumeration is over: deleting moves the values after it.
+    for (const std::string& name : names) DeleteRegistryValue(root, FontsKeyName(), name.c_str());
+  }
 }

@@ -16,3 +16,8 @@ void DeleteFontsEntry(const char* valueName);
 
 // Deletes the value a lookup found, in the key where it stands.
 void DeleteFontsEntry(const FontsEntryPlace& place);
+
+// Deletes every value, in the machine's key and the current user's, that registers the file
+// at path (its data the path, or a bare name that resolves to it), whatever its name: the
+// faces of a collection stand under one value for the file or under one per face.
+void DeleteFontsEntriesOf(const char* path);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "db/font_database.h"
+#include "fontfile/installed_files.h"
 #include "install/record_text.h"
 #include "sys/listed_faces.h"
 
@@ -24,7 +25,7 @@ ProcessFontList ProcessFonts;
 
 void RecordProcessFont(const FontFileRecord& record) {
   // A family the system lists in that format already is not this process's to remove.
-  if (IsFamilyFormatInstalled(FamilyOf(record).c_str(), record.Record.FormatCode)) return;
+  if (IsFamilyFormatInstalled(RecordedFaceOf(record))) return;
   try {
     ProcessFonts.Entries.push_back(ProcessFontEntry{record.Record.FamilyKey, record.Record.FormatCode});
   } catch (const std::bad_alloc&) {

@@ -12,9 +12,6 @@ inline std::string FullNameOf(const FontFileRecord& r) { return FieldText(r.Full
 inline std::string StyleNameOf(const FontFileRecord& r) { return FieldText(r.StyleName); }
 inline std::string FamilyOf(const FontRequest& r) { return FieldText(r.FamilyName); }
 
-// The value name of a face in the registry's list of installed fonts.
-inline std::string FontsEntryName(const FontFileRecord& r) { return FullNameOf(r) + " (TrueType)"; }
-
 inline bool IsTrueTypeCode(uint8_t code) {
   return code == format_code::TrueType || code == format_code::OpenTypeGroup || code == format_code::OpenTypeTT ||
          code == format_code::OpenTypePS;

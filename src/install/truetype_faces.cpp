@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/fault.h"
 #include "base/path.h"
@@ -28,27 +29,18 @@ std::string StubToDelete(const char* registered) {
   return std::string(FontPlaces().FontsFolder) + registered;
 }
 
-// Looks the face up in the Fonts key by its names, the "(TrueType)" entry first whatever
-// the face's format; path holds kMaxPath bytes.
-bool FindRegistration(const FontFileRecord& record, char* path, FontsEntryPlace* place) {
-  std::string full = FullNameOf(record), family = FamilyOf(record), style = StyleNameOf(record);
-  uint32_t size = kMaxPath;
-  return FindFontsEntry(full.c_str(), family.c_str(), style.c_str(), path, &size, FontsEntryKind::TrueType, place);
-}
-
-// The file the system registered for the face: the Fonts key, else the profile's
-// "Fonts" section. Empty when neither knows it.
-void FindRegisteredFile(FontFileRecord* record, FontsEntryPlace* place) {
-  record->FilePath[0] = 0;
-  if (FindRegistration(*record, record->FilePath, place)) return;
-  Sys.GetProfileStringA("Fonts", FontsEntryName(*record).c_str(), "", record->FilePath, kMaxPath);
+// The file the system registered for the face, the "(TrueType)" entry first whatever the
+// face's format. Empty when nothing knows it.
+void FindRegisteredFileOf(FontFileRecord* record, FontsEntryPlace* place) {
+  std::string full = FullNameOf(*record), family = FamilyOf(*record), style = StyleNameOf(*record);
+  FindRegisteredFile(full.c_str(), family.c_str(), style.c_str(), FontsEntryKind::TrueType, record->FilePath, place);
 }
 
 // The value the face is registered under (whichever suffix and name form, in the key
 // where it stands) and the library's own name for it: a value left behind would load
 // the font again at the next start.
 void DeleteRegistration(const FontFileRecord& record, const FontsEntryPlace& registered) {
-  const std::string ownName = FontsEntryName(record);
+  const std::string ownName = FontsEntryName(FullNameOf(record).c_str());
   if (registered.root && registered.valueName != ownName) DeleteFontsEntry(registered);
   DeleteFontsEntry(ownName.c_str());
 }
@@ -58,16 +50,22 @@ int32_t InstallTrueTypeFace(FontFileRecord* record, uint32_t unregistered, const
   return Guarded<int32_t>(result::InstallFailed, [&]() -> int32_t {
     RecordProcessFont(*record);
     const FontRecord& r = record->Record;
-    if (IsFaceInstalled(FamilyOf(r).c_str(), r.Weight, r.Italic, r.FormatCode)) return result::Ok;
+    if (IsRecordInstalled(*record)) return result::Ok;
     if (IsCompressedTrueType(record->FilePath)) return result::CompressedTrueType;
     if (r.Flags & record_flags::OnRemovableDrive) {
       int32_t answer = PromptForDisk(*record, record->FilePath, promptText);
       if (answer != 0) return answer;
     }
+    // A font resource is a whole file: a collection one of whose faces is listed is
+    // installed already, and registered as one value for all its faces.
+    const std::vector<FontFileRecord> collection = CollectionFaces(record->FilePath);
+    if (CollectionListsFace(collection, 0)) return result::Ok;
     if (LoadFontResource(record->FilePath) == 0)
       return FileExists(record->FilePath) ? result::InstallFailed : result::FontFileMissing;
     if (unregistered) return result::Ok;
-    WriteFontsEntry(FontsEntryName(*record).c_str(), record->FilePath);
+    const std::string valueName =
+        collection.empty() ? FontsEntryName(FullNameOf(*record).c_str()) : CollectionEntryName(collection);
+    WriteFontsEntry(valueName.c_str(), record->FilePath);
     return result::Ok;
   });
 }
@@ -80,7 +78,7 @@ int32_t RemoveTrueTypeFace(FontFileRecord* record, uint32_t unregistered) {
     bool lookedUp = false;
     if (UnloadFontResourceFully(record->FilePath, kMaxUnloads) == 0) {
       // The system had nothing loaded from the record's path: try the file it registered.
-      FindRegisteredFile(record, &registered);
+      FindRegisteredFileOf(record, &registered);
       lookedUp = true;
       if (record->FilePath[0]) {
         UnloadFontResourceFully(record->FilePath, kMaxUnloads);
@@ -90,10 +88,15 @@ int32_t RemoveTrueTypeFace(FontFileRecord* record, uint32_t unregistered) {
     }
     if (unregistered) return result::Ok;
     if (!lookedUp) {
-      char path[kMaxPath];
-      FindRegistration(*record, path, &registered);
+      FontFileRecord named = *record;
+      FindRegisteredFileOf(&named, &registered);
     }
     DeleteRegistration(*record, registered);
     return result::Ok;
   });
+}
+
+std::string FontsValueNameOf(const FontFileRecord& record) {
+  const std::vector<FontFileRecord> collection = CollectionFaces(record.FilePath);
+  return collection.empty() ? FontsEntryName(FullNameOf(record).c_str()) : CollectionEntryName(collection);
 }

@@ -1,6 +1,7 @@
 // Installing and removing one TrueType or OpenType face (codes 32, 64, 65, 66).
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "da3zor_fdb.h"
 
@@ -16,3 +17,8 @@ int32_t InstallTrueTypeFace(FontFileRecord* record, uint32_t unregistered, const
 // "FullName (TrueType)" from the machine's and the user's Fonts key. 0; -106
 // compressed file; -101 a fault.
 int32_t RemoveTrueTypeFace(FontFileRecord* record, uint32_t unregistered);
+
+// The value name a face's file is registered under: "FullName (TrueType)", or for a
+// collection its faces' full names joined by " & " and " (TrueType)", one value for the
+// file, as Windows registers a collection.
+std::string FontsValueNameOf(const FontFileRecord& record);

@@ -5,6 +5,7 @@
 
 #include "base/fault.h"
 #include "base/weight.h"
+#include "fontfile/installed_files.h"
 #include "install/disk_prompt.h"
 #include "install/process_fonts.h"
 #include "install/record_text.h"
@@ -77,7 +78,7 @@ int32_t PrepareType1Face(FontFileRecord* record, const char* promptText) {
   return Guarded<int32_t>(result::InstallFailed, [&]() -> int32_t {
     RecordProcessFont(*record);
     const FontRecord& r = record->Record;
-    if (IsFaceInstalled(FamilyOf(r).c_str(), r.Weight, r.Italic, r.FormatCode)) return result::Ok;
+    if (IsRecordInstalled(*record)) return result::Ok;
     if (r.Flags & record_flags::OnRemovableDrive) {
       int32_t answer = PromptForFiles(*record, promptText);
       if (answer != 0) return answer;

@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "da3zor_fdb.h"
 #include "db/font_database.h"
+#include "fontfile/installed_files.h"
 #include "fontfile/locator.h"
 #include "fontfile/vendor_table.h"
 #include "query/describe.h"
@@ -24,7 +25,7 @@ void CopyField(char* out, const char* text, size_t size) {
   if (n < size) out[n] = 0;
 }
 
-void FillBasicPart(FontDescription* out, const FontRecord& source, bool liveCheck) {
+void FillBasicPart(FontDescription* out, const FontRecord& source, const FontFileRecord* working) {
   CopyField(out->FamilyName, source.FamilyName, sizeof out->FamilyName);
   out->FormatCode = source.FormatCode;
   out->Italic = source.Italic;
@@ -36,10 +37,9 @@ void FillBasicPart(FontDescription* out, const FontRecord& source, bool liveChec
   for (int i = 0; i < 3; ++i) out->Coverage[i] = source.Coverage[i];
   out->EmbeddingFlags = source.EmbeddingFlags;
   out->RecordIndex = source.RecordIndex;
-  if (liveCheck) {
-    char family[sizeof source.FamilyName + 1];
-    CopyText(family, source.FamilyName, FieldLength(source.FamilyName, sizeof source.FamilyName));
-    out->Installed = IsFaceInstalled(family, source.Weight, source.Italic, source.FormatCode) ? 1 : 0;
+  // The live check asks with everything the record tells of its face (working).
+  if (working) {
+    out->Installed = IsRecordInstalled(*working) ? 1 : 0;
   } else {
     out->Installed = source.SystemListed ? 1 : 0;
   }
@@ -102,12 +102,20 @@ int32_t FillFontDescription(int32_t level, FontDescription* out, const FontRecor
     const FontRecord* source = record;
     if (record) {
       // A record that cannot be expanded leaves the working record zeroed: empty texts.
-      if (level == 2) ExpandRecord(record->RecordIndex, &working);
+      if (level == 2 || liveCheck) ExpandRecord(record->RecordIndex, &working);
     } else {
       std::memcpy(&working, file, sizeof working);
       source = &working.Record;
     }
-    FillBasicPart(out, *source, liveCheck);
+    // The live check of a record that does not expand as itself goes by its fixed fields.
+    FontFileRecord alone;
+    const FontFileRecord* live = liveCheck ? &working : nullptr;
+    if (live && std::memcmp(&working.Record, source, sizeof *source) != 0) {
+      std::memset(&alone, 0, sizeof alone);
+      alone.Record = *source;
+      live = &alone;
+    }
+    FillBasicPart(out, *source, live);
     if (level == 2) FillExtendedPart(out, source->FormatCode, working);
     return result::Ok;
   });

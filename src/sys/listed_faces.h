@@ -26,7 +26,7 @@ enum class RefreshKind { None, TrueType, Type1 };
 RefreshKind RefreshKindOf(DWORD fontType, uint32_t ntmFlags);
 
 // True when the face carries the flag of the wanted format code (TrueType: font type 4);
-// an unknown code is carried by no face. The live check and the family-format check.
+// an unknown code is carried by no face. The first part of FormatFitsListed.
 bool FaceCarriesFormat(uint8_t formatCode, DWORD fontType, uint32_t ntmFlags);
 
 // True when every flag the face carries is that of formatCode: a face without flags and
@@ -46,9 +46,46 @@ uint8_t FamilyKindOf(const ListedFace& first);
 // holds those listed before.
 bool ListFamilyFaces(const char* familyName, size_t maxFaces, std::vector<ListedFace>* faces);
 
-// True when the system lists a face of the family whose kind fits the format code
-// (FaceCarriesFormat; weight and italic state are not considered).
-bool IsFamilyFormatInstalled(const char* familyName, uint8_t formatCode);
+// --- which listed face a record is: the one rule --------------------------------------
+// The outlines of a face. A record tells them by its code (66 PostScript; 17, 18, 20 Type
+// 1) and, for the sfnt codes 32 and 65 (unsigned and signed files alike), by its file's
+// own sfnt version (fontfile/installed_files.h); Unknown when nothing tells.
+enum class FaceOutlines : uint8_t { Unknown, TrueType, PostScript, Type1 };
+
+// The outlines of a listed face: PostScript with NTM_PS_OPENTYPE, TrueType for font type 4
+// without it (whether or not NTM_TT_OPENTYPE is set: some systems never set it), Type 1 for
+// the Type 1 flags or a device font.
+FaceOutlines ListedOutlines(DWORD fontType, uint32_t ntmFlags);
+
+// What a record says of its face, as far as its listing goes.
+struct RecordedFace {
+  char familyName[LF_FACESIZE] = {};  // at most 31 characters, as the system lists them
+  uint32_t weight = 0;               // the live check: 0 accepts any
+  bool italic = false;
+  uint8_t formatCode = 0;            // the live check: 0 accepts any
+  FaceOutlines outlines = FaceOutlines::Unknown;
+  uint32_t fullNameKey = 0;          // FamilyKey of the record's full name; 0: none
+};
+
+// The format part of the rule: the face carries the flag of the record's code (the table of
+// FaceCarriesFormat), or, for an sfnt record (32, 65, 66), the record's outlines are the
+// listed face's (a signed CFF file reads as 65, an unsigned one as 32).
+bool FormatFitsListed(uint8_t formatCode, FaceOutlines outlines, DWORD fontType, uint32_t ntmFlags);
+
+// The whole rule: the format fits, and either weight (0: any) and italic state agree, or
+// the listed face's full name is the record's (nameKey: FamilyKey of the listed full name,
+// or of its English full name where the system lists localized names). Weights above 550
+// without the bold bit are listed at 400 on some systems and at their own weight on others.
+bool ListedFaceIs(const RecordedFace& record, const LOGFONTA& listed, uint32_t nameKey, DWORD fontType,
+                  uint32_t ntmFlags);
+
+// FamilyKey of a listed text, as the records' keys are made.
+uint32_t ListedNameKey(const char* text);
+
+// True when the system lists a face of the record's family whose kind fits its format
+// (FormatFitsListed, with what the record tells of its outlines; weight and italic state
+// are not considered): the installers' per-process list and the chooser's marks.
+bool IsFamilyFormatInstalled(const RecordedFace& record);
 
 // How a listed face is matched against a format code.
 enum class FormatRule { Carries, FlagsAllow };
@@ -71,6 +108,21 @@ bool FindListedFace(const ListedFaceQuery& query, ENUMLOGFONTA* out);
 // 1 when Windows lists a face of the family (at most 31 characters) with that weight
 // (0: any), italic state and format code (0: any), else 0. The live check.
 int IsFaceInstalled(const char* familyName, uint32_t weight, uint32_t italic, uint8_t formatCode);
+// The live check of a record: 1 when a listed face of its family is the record's face
+// (ListedFaceIs, with the listed full name), else 0. undecided, when given, receives the
+// listed faces that only their English names could make the record's: of a fitting format
+// and the record's italic state, listed under another family name than the record's (a
+// localized listing) and at another weight.
+int IsFaceInstalled(const RecordedFace& record, std::vector<ListedFace>* undecided = nullptr);
+
+// --- the listed font itself ----------------------------------------------------------
+// The bytes of one table (tag as GetFontData takes it) of a listed face, read from the
+// font the system picks for its logical font on the listing DC; fullName is the listed
+// full name. The pick must be the listed face (its full name the same): a font mapper may
+// pick a neighbour of the family for a weight it lists otherwise. False when no font can
+// be made or selected, the pick is another face, or it has no such table.
+bool ReadListedFontTable(const LOGFONTA& listed, const char* fullName, DWORD tag, std::vector<uint8_t>* bytes);
+constexpr DWORD kNameTableTag = 0x656D616E;  // 'name', as GetFontData takes a tag
 
 // --- the walk of every face -----------------------------------------------------------
 // Every face of every family on the listing DC: the outer enumeration lists the families

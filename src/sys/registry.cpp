@@ -41,6 +41,27 @@ long RegistryKeyReader::ReadValue(const char* valueName, void* out, size_t outSi
   return static_cast<long>(size < outSize ? size : outSize);
 }
 
+bool RegistryKeyReader::ValueAt(unsigned long index, std::string* name, std::string* data) const {
+  if (!IsOpen()) return false;
+  char valueName[16384];
+  BYTE bytes[MAX_PATH];
+  DWORD nameSize = sizeof valueName, dataSize = sizeof bytes;
+  LONG rc = Sys.RegEnumValueA(key_.Get(), index, valueName, &nameSize, nullptr, nullptr, bytes, &dataSize);
+  if (rc == ERROR_MORE_DATA) {
+    // Only the data did not fit: take the name alone.
+    nameSize = sizeof valueName;
+    dataSize = 0;
+    rc = Sys.RegEnumValueA(key_.Get(), index, valueName, &nameSize, nullptr, nullptr, nullptr, nullptr);
+  }
+  name->clear();
+  data->clear();
+  if (rc == ERROR_MORE_DATA) return true;  // a name too long for any value name
+  if (rc != ERROR_SUCCESS) return false;
+  name->assign(valueName, FieldLength(valueName, nameSize));
+  data->assign(reinterpret_cast<const char*>(bytes), FieldLength(reinterpret_cast<const char*>(bytes), dataSize));
+  return true;
+}
+
 bool RegistryChangeWatch::WatchKey(HKEY key, BOOL subtree) {
   LONG rc = Sys.RegNotifyChangeKeyValue(key, subtree, kWhatChanges | kThreadAgnostic, event_.Get(), TRUE);
   if (rc == ERROR_INVALID_PARAMETER) rc = Sys.RegNotifyChangeKeyValue(key, subtree, kWhatChanges, event_.Get(), TRUE);

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "sys/handles.h"
@@ -17,6 +18,11 @@ class RegistryKeyReader {
   // most outSize), or -1 when the key is not open, or the value cannot be read or is
   // larger than outSize.
   long ReadValue(const char* valueName, void* out, size_t outSize) const;
+  // The value at index (0, 1, ... in the key's order) as RegEnumValueA gives it: its name,
+  // and its data as text (a NUL inside ends it; data larger than 260 bytes reads as empty).
+  // False at the end of the values, or when they cannot be enumerated; a value whose name
+  // does not fit gives an empty name.
+  bool ValueAt(unsigned long index, std::string* name, std::string* data) const;
 
  private:
   UniqueKey key_;

@@ -30,7 +30,7 @@
   /* GDI */                                                                             \
   X(GetDC) X(ReleaseDC) X(EnumFontFamiliesExA) X(EnumFontFamiliesA) X(AddFontResourceA) \
   X(RemoveFontResourceA) X(CreateFontIndirectA) X(DeleteObject) X(CreateCompatibleDC)     \
-  X(DeleteDC)                                                                           \
+  X(DeleteDC) X(GetFontData)                                                            \
   /* user interface and messages */                                                     \
   X(MessageBoxA) X(PostMessageA) X(SendMessageA) X(FindWindowA) X(GetActiveWindow)      \
   X(DialogBoxParamA) X(MessageBeep) X(UpdateWindow) X(SetErrorMode)                    \

@@ -50,6 +50,9 @@ bool RemovePendingFace(HWND dialog);
 void InstallPendingForGood(HWND dialog);
 // A stored family name, at most 31 characters (a record without a NUL gives its first 31).
 void CopyFamilyName(char (&out)[32], const FontRecord& record);
+// Whether the system lists the family of the record at position in the record's format, by
+// what the record tells of its face (its outlines included).
+bool IsRecordFamilyListed(long position);
 
 // --- family list items (family_item.cpp) --------------------------------------------
 bool BuildImageList();

@@ -233,7 +233,7 @@ void SelectFamily(HWND dialog) {
   LRESULT index = SelectedItemData(dialog, IDC_FAMILY_LIST);
   FaceKey face;
   if (index < 0 || !CopyFace(static_cast<long>(index), &face)) return;
-  if (!IsFamilyFormatInstalled(face.FamilyName, face.FormatCode)) {
+  if (!IsRecordFamilyListed(static_cast<long>(index))) {
     // For this process only, and without a broadcast: it is a preview.
     Chooser.Services.InstallFamily(face.FamilyName, face.FormatCode, 1, nullptr);
     SetPendingFace(dialog, static_cast<long>(index));

@@ -7,6 +7,7 @@
 
 #include "base/text.h"
 #include "db/font_database.h"
+#include "fontfile/installed_files.h"
 #include "resources/chooser_ids.h"
 #include "sys/handles.h"
 #include "sys/listed_faces.h"
@@ -149,8 +150,18 @@ void DrawFamilyItem(HWND dialog, const DRAWITEMSTRUCT& item) {
   Sys.DrawTextA(dc, name, -1, &text, kNameFormat | DT_END_ELLIPSIS);
 
   // A face installed for the preview only does not count as installed.
-  bool installed = !pending && IsFamilyFormatInstalled(name, formatCode);
+  bool installed = !pending && IsRecordFamilyListed(record->RecordIndex);
   DrawIcons(dc, item.rcItem, ImageFor(formatCode), installed, selected);
+}
+
+bool IsRecordFamilyListed(long position) {
+  FontFileRecord file;
+  if (!ExpandRecord(position, &file)) {
+    const FontRecord* record = RecordAt(position);
+    if (!record) return false;
+    file.Record = *record;
+  }
+  return IsFamilyFormatInstalled(RecordedFaceOf(file));
 }
 
 void ShowNameTips(HWND dialog) {

@@ -3,6 +3,7 @@
 // the WM_FONTCHANGE broadcasts another process's window receives, the Type 1 manager's log.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "common/requests.h"
@@ -165,4 +166,110 @@ TEST(InstallFamilyWithType1Manager, Type1FacesGoThroughTheManagerInOneBracket) {
       << "installed twice, removed by two answered calls; the third answer ends the loop";
   x.lib.Unload();
   EXPECT_EQ(AtmCalls().back(), "ATMFinish") << "the manager is told to finish at detach";
+}
+
+// --- collections ---------------------------------------------------------------------------
+// The fixture's three faces: two of the family Sfnt Builder Sans, one of Sfnt Builder Mono.
+namespace {
+const char* const kSans = "Sfnt Builder Sans";
+const char* const kMono = "Sfnt Builder Mono";
+const char* const kCollectionFaces[] = {"Sfnt Builder Sans Bold Italic", "Sfnt Builder Sans Light",
+                                        "Sfnt Builder Mono Regular"};
+const std::string kJoinedValue =
+    "Sfnt Builder Sans Bold Italic & Sfnt Builder Sans Light & Sfnt Builder Mono Regular (TrueType)";
+
+void SetFontsValue(const std::string& name, const std::string& data) {
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts", 0, nullptr,
+                            0, KEY_SET_VALUE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()), DWORD(data.size() + 1));
+  RegCloseKey(key);
+}
+
+int32_t GX_API CountFile(const FontDescription* d, uint32_t counts) {
+  auto* c = reinterpret_cast<std::pair<std::string, int>*>(counts);
+  if (c->first == d->FontFile) ++c->second;
+  return 1;
+}
+
+// The catalogued faces whose file is path (the enumeration refreshes first).
+int CataloguedFacesOf(const Exports& x, const std::string& path) {
+  std::pair<std::string, int> counts(path, 0);
+  x.lib.Get<gxEnumFontsFn>("gxEnumFonts")(2, 255, CountFile,
+                                          static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&counts)));
+  return counts.second;
+}
+}  // namespace
+
+TEST(InstallFamily, ACollectionIsInstalledAndRemovedAsTheWholeFileItIs) {
+  Exports x;
+  const std::string path = CopyFixture("sfnt/fb_collection.ttc");
+  // Loaded and registered as Wine registers a collection: a value per face.
+  ASSERT_EQ(AddFontResourceA(path.c_str()), 3);
+  for (const char* face : kCollectionFaces) SetFontsValue(std::string(face) + " (TrueType)", path);
+  ASSERT_EQ(CataloguedFacesOf(x, path), 3) << "each face a record of its own";
+
+  // One family of the collection cannot go without the other: nothing changes.
+  EXPECT_EQ(x.remove(kSans, 32, 0), GX_RESULT_COLLECTION_IN_USE);
+  EXPECT_EQ(FacesHere(kSans), 2);
+  EXPECT_EQ(FacesHere(kMono), 1);
+  for (const char* face : kCollectionFaces) EXPECT_EQ(FontsValue(std::string(face) + " (TrueType)"), path) << face;
+
+  // Both families in one call: the file is unloaded and every value of it goes.
+  FontRequest both[2] = {Request(kSans, 32), Request(kMono, 32)};
+  ASSERT_EQ(x.removeIndirect(both, 2, 0), 0);
+  EXPECT_EQ(both[0].Result, 0);
+  EXPECT_EQ(both[1].Result, 0);
+  EXPECT_EQ(FacesHere(kSans), 0);
+  EXPECT_EQ(FacesHere(kMono), 0);
+  for (const char* face : kCollectionFaces) EXPECT_EQ(FontsValue(std::string(face) + " (TrueType)"), "<none>") << face;
+
+  // Installing one family loads the whole file, registered as Windows registers it.
+  ASSERT_EQ(x.install(kSans, 32, 0, GX_NEVER_PROMPT), 0);
+  EXPECT_EQ(FacesHere(kSans), 2);
+  EXPECT_EQ(FacesHere(kMono), 1);
+  EXPECT_EQ(FontsValue(kJoinedValue), path);
+  for (const char* face : kCollectionFaces) EXPECT_EQ(FontsValue(std::string(face) + " (TrueType)"), "<none>") << face;
+  // Its other family is installed already: no second load, no second value.
+  ASSERT_EQ(x.install(kMono, 32, 0, GX_NEVER_PROMPT), 0);
+  EXPECT_EQ(FontsValue("Sfnt Builder Mono Regular (TrueType)"), "<none>");
+  EXPECT_EQ(x.remove(kMono, 32, 0), GX_RESULT_COLLECTION_IN_USE);
+  EXPECT_EQ(FontsValue(kJoinedValue), path);
+
+  // The last families together: the one value of the file goes.
+  FontRequest again[2] = {Request(kMono, 32), Request(kSans, 32)};
+  ASSERT_EQ(x.removeIndirect(again, 2, 0), 0);
+  EXPECT_EQ(FontsValue(kJoinedValue), "<none>");
+  EXPECT_EQ(FacesHere(kSans), 0);
+  EXPECT_EQ(FacesHere(kMono), 0);
+}
+
+TEST(InstallFamily, ACollectionRegisteredAsOneValueIsCatalogued) {
+  Exports x;
+  const std::string path = CopyFixture("sfnt/fb_collection.ttc");
+  ASSERT_EQ(AddFontResourceA(path.c_str()), 3);
+  SetFontsValue(kJoinedValue, path);
+  EXPECT_EQ(CataloguedFacesOf(x, path), 3);
+  FontRequest both[2] = {Request(kSans, 32), Request(kMono, 32)};
+  ASSERT_EQ(x.removeIndirect(both, 2, 0), 0);
+  EXPECT_EQ(FontsValue(kJoinedValue), "<none>");
+}
+
+TEST(InstallFamily, AddingACollectionEntersEveryFaceAndRegistersTheFileOnce) {
+  Exports x;
+  const std::string source = CopyFixture("sfnt/fb_collection.ttc");
+  char destination[260];
+  std::snprintf(destination, sizeof destination, "%s\\", MakeTempFolder("dest").c_str());
+  ASSERT_EQ(x.add(PathList({source}).c_str(), destination, 1, 1, nullptr, 0), 0);
+  const std::string copy = std::string(destination) + "fb_collection.ttc";
+  EXPECT_EQ(CataloguedFacesOf(x, copy), 3) << "each face a record of its own";
+  EXPECT_EQ(FontsValue(kJoinedValue), copy) << "one value for the file, as Windows registers it";
+  for (const char* face : kCollectionFaces) EXPECT_EQ(FontsValue(std::string(face) + " (TrueType)"), "<none>") << face;
+  EXPECT_EQ(FacesHere(kSans), 2);
+  EXPECT_EQ(FacesHere(kMono), 1);
+  FontRequest both[2] = {Request(kSans, 32), Request(kMono, 32)};
+  ASSERT_EQ(x.removeIndirect(both, 2, 0), 0);
+  EXPECT_EQ(FontsValue(kJoinedValue), "<none>");
+  EXPECT_EQ(FacesHere(kSans), 0);
 }

@@ -259,3 +259,41 @@ TEST_F(InstalledFiles, StubLengthsAroundThePathArea) {
     }
   }
 }
+
+// Windows registers the faces of a collection as one value for the file, their full names
+// joined by " & ": each face is found under it, by its whole full name, in either key.
+TEST_F(InstalledFiles, TheFacesOfACollectionUnderOneValueForTheFile) {
+  SetText(HKEY_LOCAL_MACHINE, "Gxm Gothic & Gxm PGothic & Gxm UI Gothic (TrueType)", "GXMGOTH.TTC");
+  SetText(HKEY_LOCAL_MACHINE, "Gxn Serif & Gxn Serif Math (OpenType)", "GXNSERIF.OTC");
+  SetText(HKEY_CURRENT_USER, "Gxu One & Gxu Two (TrueType)", "C:\\Users\\u\\GXU.TTC");
+  SetText(HKEY_LOCAL_MACHINE, "Gxp Sans (TrueType)", "GXP.TTF");  // a value of the form per face
+  struct Case {
+    const char* full;
+    FontsEntryKind kind;
+    bool found;
+    std::string text, valueName;
+  } cases[] = {
+      {"Gxm Gothic", kTT, true, "GXMGOTH.TTC", "Gxm Gothic & Gxm PGothic & Gxm UI Gothic (TrueType)"},
+      {"Gxm PGothic", kTT, true, "GXMGOTH.TTC", "Gxm Gothic & Gxm PGothic & Gxm UI Gothic (TrueType)"},
+      {"GXM UI GOTHIC", kTT, true, "GXMGOTH.TTC", "Gxm Gothic & Gxm PGothic & Gxm UI Gothic (TrueType)"},
+      {"Gxn Serif Math", kOT, true, "GXNSERIF.OTC", "Gxn Serif & Gxn Serif Math (OpenType)"},
+      {"Gxn Serif Math", kTT, true, "GXNSERIF.OTC", "Gxn Serif & Gxn Serif Math (OpenType)"},  // either suffix
+      {"Gxu Two", kTT, true, "C:\\Users\\u\\GXU.TTC", "Gxu One & Gxu Two (TrueType)"},
+      {"Gxm", kTT, false, "", ""},         // a part of a name is no face's name
+      {"Gxm Goth", kTT, false, "", ""},
+      {"Gxn Serif Math (OpenType)", kOT, false, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.full);
+    FontsEntryPlace place;
+    Lookup got = Find(c.full, "Gxz", "Regular", c.kind, &place);
+    EXPECT_EQ(got.found, c.found);
+    if (!c.found) continue;
+    EXPECT_EQ(got.text, c.text);
+    EXPECT_EQ(got.size, c.text.size() + 1);
+    EXPECT_EQ(place.valueName, c.valueName) << "the removal deletes the value where it stands";
+  }
+  // The value of the face's own name comes first.
+  SetText(HKEY_LOCAL_MACHINE, "Gxm PGothic (TrueType)", "GXMPG.TTF");
+  EXPECT_EQ(Find("Gxm PGothic", "Gxz", "Regular", kTT).text, "GXMPG.TTF");
+}

@@ -2,7 +2,7 @@
  *
  * The one header an application needs: the records the exports read and fill, the
  * result codes, the format codes, the callback types and the 19 exports (stdcall,
- * undecorated names). It compiles as C99 and as C++; the C++ names (result::,
+ * undecorated names). It compiles as C (C89 and later) and as C++; the C++ names (result::,
  * format_code::, ...) are the same numbers as the GX_ constants and exist only in C++.
  * Link with libDA3ZOR.dll.a (mingw) or DA3ZOR.lib (Microsoft's linker), or load the DLL
  * and take the exports by name with the pointer types below. All records are packed,
@@ -14,6 +14,22 @@
 
 #include <stddef.h>
 #include <stdint.h>
+
+/* The version of the library this header belongs to: the one source of the numbers, which
+ * the build reads from here for the DLL's version resource and the release kit's name.
+ * The header needs C89 with <stdint.h> (any compiler of the last decade has it), or C++11
+ * (its C++ names are constexpr). */
+#define DA3ZOR_VERSION_MAJOR 1
+#define DA3ZOR_VERSION_MINOR 0
+#define DA3ZOR_VERSION_PATCH 0
+#define DA3ZOR_STRINGIZE_(n) #n
+#define DA3ZOR_STRINGIZE(n) DA3ZOR_STRINGIZE_(n)
+#define DA3ZOR_VERSION_STRING \
+  DA3ZOR_STRINGIZE(DA3ZOR_VERSION_MAJOR) "." DA3ZOR_STRINGIZE(DA3ZOR_VERSION_MINOR) "." \
+  DA3ZOR_STRINGIZE(DA3ZOR_VERSION_PATCH)
+#if defined(__cplusplus) && (defined(_MSC_VER) ? _MSC_VER < 1900 : __cplusplus < 201103L)
+#error "da3zor.h needs C++11 or later in C++ (it uses constexpr): compile with -std=c++11 or newer"
+#endif
 
 /* The calling convention of every export and callback. */
 #if defined(_WIN32)

@@ -2,7 +2,7 @@
 #   NAME STAGE ZIP SOURCE KIT DLL IMPLIB MSLIB DEF CLIENT VERSION_FILE OBJCOPY STRIP
 set(root ${STAGE}/${NAME})
 file(REMOVE_RECURSE ${STAGE})
-file(MAKE_DIRECTORY ${root}/bin ${root}/include ${root}/lib/cmake/DA3ZOR ${root}/doc)
+file(MAKE_DIRECTORY ${root}/bin ${root}/include ${root}/lib/cmake/DA3ZOR ${root}/doc ${root}/cmake)
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE failed)
@@ -28,7 +28,8 @@ file(WRITE ${root}/lib/DA3ZOR.def
      "${def}")
 file(COPY ${KIT}/DA3ZORConfig.cmake ${VERSION_FILE} DESTINATION ${root}/lib/cmake/DA3ZOR)
 file(COPY ${KIT}/API.md DESTINATION ${root}/doc)
-file(COPY ${KIT}/README.txt DESTINATION ${root})
+file(COPY ${KIT}/README.txt ${KIT}/LICENSE ${KIT}/CHANGELOG.md DESTINATION ${root})
+file(COPY ${KIT}/mingw-i686-toolchain.cmake DESTINATION ${root}/cmake)
 
 # Checksums of every file, in the form `sha256sum -c` reads.
 file(GLOB_RECURSE files RELATIVE ${root} ${root}/*)

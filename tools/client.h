@@ -69,6 +69,7 @@ class Output {
   void Progress(const std::string& utf8);
   void EndProgress();
   int ConsoleWidth() const;
+  int StdoutWidth() const;  // the console's width in characters; 0 when standard output is not one
 
  private:
   void Write(HANDLE handle, bool console, const std::string& utf8);
@@ -96,8 +97,10 @@ class ProgressBar {
 };
 
 // Columns padded to the widest cell (counted in characters of the UTF-8 text); no
-// trailing spaces.
-void PrintTable(const std::vector<std::vector<std::string>>& rows);
+// trailing spaces. On a console the table fits its width: the columns marked in `cut`
+// ('e' keeps a cell's start, 's' its end, for paths) lose characters, shown as "…", the
+// widest first; elsewhere (pipes, files) every cell is whole.
+void PrintTable(const std::vector<std::vector<std::string>>& rows, const std::string& cut = "");
 
 // ---- The library -----------------------------------------------------------
 // DA3ZOR.dll from the program's own folder, loaded once.
@@ -126,6 +129,7 @@ struct FontPath {
   std::string shown;    // UTF-8
   std::string refusal;  // why it is not handed over; empty for a usable path
   std::string refusalKind;  // "name" or "length"
+  bool found = false;       // found in a folder (not named outright)
   bool Refused() const { return !refusal.empty(); }
 };
 struct PathSources {

@@ -84,7 +84,7 @@ int List(const ListArguments& a) {
                     d.Italic ? "yes" : "no", isInstalled(d) ? "yes" : "no", d.Installed ? "yes" : "no"});
     if (a.level == 2) rows.back().push_back(AnsiToUtf8(MainFontFile(d).c_str()));
   }
-  PrintTable(rows);
+  PrintTable(rows, "eee----s");  // names cut at their end, the file at its start
   Out().Line(Count(faces.size(), "face", "faces"));
   return exit_code::Ok;
 }
@@ -119,7 +119,7 @@ int Families(const FamiliesArguments& a) {
       rows.push_back({GX_FIELD(d, FamilyName), StyleOf(d), FormatColumn(d), std::to_string(d.Weight),
                       d.Italic ? "yes" : "no", d.Installed ? "yes" : "no"});
   }
-  PrintTable(rows);
+  PrintTable(rows, "eee");
   Out().Line(a.name.empty() ? Count(faces.size(), "family", "families") : Count(faces.size(), "face", "faces"));
   return exit_code::Ok;
 }
@@ -220,39 +220,41 @@ int Metrics(const MetricsArguments& a) {
 void AddCatalogueCommands(CLI::App& app, CommandSet& set) {
   set.Add(app.add_subcommand("refresh", "bring the catalogue in step with the installed fonts"), Refresh);
 
-  static ListArguments list;
+  ListArguments& list = set.Keep<ListArguments>();
   CLI::App* l = app.add_subcommand("list", "every face of the catalogue, with installed and listed marks");
   AddFormatFilter(l, &list.format);
   AddLevel(l, &list.level);
   l->footer(kColumns);
-  set.Add(l, [] { return List(list); });
+  set.Add(l, [&list] { return List(list); });
 
-  static FamiliesArguments families;
+  FamiliesArguments& families = set.Keep<FamiliesArguments>();
   CLI::App* f = app.add_subcommand("families", "one line per family and format, or the faces of one family");
   f->add_option("NAME", families.name, "a family: its faces");
   AddFormatFilter(f, &families.format);
   AddLevel(f, &families.level);
   f->footer(kColumns);
-  set.Add(f, [] { return Families(families); });
+  set.Add(f, [&families] { return Families(families); });
 
-  static InfoArguments info;
+  InfoArguments& info = set.Keep<InfoArguments>();
   CLI::App* i = app.add_subcommand("info", "the first catalogued face that matches");
   i->add_option("FAMILY", info.family, "family name")->required();
   AddFormatFilter(i, &info.format);
   i->add_option("--weight", info.weight, "W (exact), bold (above 550) or regular (550 or less)")
       ->capture_default_str();
   i->add_flag("--italic", info.italic, "the italic face");
-  i->add_option("--checksum", info.checksum, "only a face with this metrics checksum");
-  set.Add(i, [] { return Info(info); });
+  i->add_option("--checksum", info.checksum, "only a face with this metrics checksum")
+      ->check(WholeNumber("--checksum", 0, 0xFFFFFFFFull, "a metrics checksum, decimal or 0x hex; 0 any"));
+  set.Add(i, [&info] { return Info(info); });
 
-  static MetricsArguments metrics;
+  MetricsArguments& metrics = set.Keep<MetricsArguments>();
   CLI::App* m = app.add_subcommand("metrics", "a face's metrics checksum, from the catalogue or its file");
   m->add_option("FAMILY", metrics.family, "family name")->required();
   m->add_option("--format", metrics.format, "format code: type1, type1-mm, type1-pss, truetype, opentype-tt, opentype-ps")
       ->required();
-  m->add_option("--weight", metrics.weight, "weight (exact)")->required()->check(CLI::Range(1u, 1000u));
+  m->add_option("--weight", metrics.weight, "weight (exact)")->required()
+      ->check(WholeNumber("--weight", 1, 1000, "400 regular, 700 bold"));
   m->add_flag("--italic", metrics.italic, "the italic face");
-  set.Add(m, [] { return Metrics(metrics); });
+  set.Add(m, [&metrics] { return Metrics(metrics); });
 }
 
 }  // namespace gxfont

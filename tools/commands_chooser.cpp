@@ -296,8 +296,8 @@ int Choose(const ChooseArguments& a) {
     if (Out().json)
       Out().JsonLine({{"ok", false}, {"exitCode", exit_code::Failed}, {"error", why}, {"result", request.Result},
                       {"cancelled", true}});
-    else
-      Out().Line(why);
+    if (Out().json) Out().Error(why);
+    else Out().Line(why);
     return exit_code::Failed;
   }
   std::string family = AnsiToUtf8(request.FamilyName, sizeof request.FamilyName);
@@ -317,18 +317,19 @@ int Choose(const ChooseArguments& a) {
 }  // namespace
 
 void AddChooserCommands(CLI::App& app, CommandSet& set) {
-  static ChooseArguments choose;
+  ChooseArguments& choose = set.Keep<ChooseArguments>();
   CLI::App* c = app.add_subcommand("choose", "open the font chooser and print the chosen face (exit 1: cancelled)");
   c->add_option("--format", choose.format, "start with the format filter on type1, truetype or opentype");
   c->add_option("--family", choose.family, "start on this family");
   c->add_option("--screenshot", choose.screenshot,
                 "draw the dialog, save it as this PNG file and cancel (needs no one at the screen)");
   c->add_option("--point-at", choose.pointAt, "put the pointer on this family in the list (a cut name shows in full)");
-  c->add_option("--timeout", choose.timeout, "cancel the dialog after this many seconds")->check(CLI::Range(1u, 86400u));
+  c->add_option("--timeout", choose.timeout, "cancel the dialog after this many seconds")
+      ->check(WholeNumber("--timeout", 1, 86400, "seconds"));
   c->footer(
       "The chooser needs a desktop. Under Wine, scripts/gxfont hands DISPLAY to this command alone and starts\n"
       "an X server of its own for --screenshot when there is none.");
-  set.Add(c, [] { return Choose(choose); });
+  set.Add(c, [&choose] { return Choose(choose); });
 }
 
 }  // namespace gxfont

@@ -15,6 +15,7 @@ struct FontFile {
   std::string ansi;   // the file the library describes (a Type 1 font's .pfm)
   std::string shown;  // UTF-8
   bool catalogued = false;
+  bool named = false;  // named outright on the command line
   FontDescription d = {};
   std::vector<std::string> parts;  // every file of the font, for the byte comparison
 };
@@ -88,21 +89,22 @@ std::vector<FontFile> CatalogueFiles(const Faces& faces) {
 }
 
 // Describes each file (level 2); those the library cannot read are reported and dropped.
-std::vector<FontFile> DescribeAll(std::vector<FontFile> files, size_t* failures) {
+std::vector<FontFile> DescribeAll(std::vector<FontFile> files, FileFailures& failures) {
   auto describe = GX_EXPORT(gxGetFontData, "duplicates");
   ProgressBar bar(files.size(), true);
   std::vector<FontFile> read;
   for (size_t i = 0; i < files.size(); ++i) {
     FontFile& f = files[i];
-    bar.Update(i, 0, f.shown, *failures);
+    bar.Update(i, 0, f.shown, failures.Count());
     int r = describe(f.ansi.c_str(), 2, &f.d);
     if (r != result::Ok) {
-      ++*failures;
-      if (Out().json)
-        Out().JsonLine({{"ok", false}, {"path", f.shown}, {"result", r}, {"meaning", result::Name(r)},
-                        {"explanation", ExplainFileResult(f.ansi, r)}});
-      else
-        Out().Line(f.shown + ": not read: " + ExplainFileResult(f.ansi, r));
+      FontPath path;
+      path.shown = f.shown;
+      path.found = !f.named;
+      std::string why = ExplainFileResult(f.ansi, r);
+      failures.Add(path, f.shown + ": not read: " + why,
+                   {{"ok", false}, {"path", f.shown}, {"result", r}, {"meaning", result::Name(r)}, {"explanation", why}},
+                   why);
       continue;
     }
     // The files the font is made of, as far as they exist (the library names an outline
@@ -224,7 +226,13 @@ size_t CatalogueDoubles(const Faces& faces) {
   return groups;
 }
 
-int Duplicates(const std::vector<std::string>& folders) {
+struct DuplicatesArguments {
+  std::vector<std::string> folders;
+  bool verbose = false;
+};
+
+int Duplicates(const DuplicatesArguments& a) {
+  const std::vector<std::string>& folders = a.folders;
   Faces faces = EnumerateFaces(2, format_code::Any, "duplicates");
   if (!Out().json) Out().Line("In the catalogue:");
   size_t catalogueGroups = CatalogueDoubles(faces);
@@ -232,14 +240,13 @@ int Duplicates(const std::vector<std::string>& folders) {
 
   std::vector<FontFile> files = CatalogueFiles(faces);
   size_t fromCatalogue = files.size();
-  size_t failures = 0;
+  FileFailures failures("not read", a.verbose);
   if (!folders.empty()) {
     std::map<std::string, bool> seen;
     for (const FontFile& f : files) seen[Lower(f.ansi)] = true;
     for (const FontPath& p : CollectFontPaths(PathSources{folders, ""})) {
       if (p.Refused()) {
-        ++failures;
-        ReportRefused(p, p.shown + ": not read: " + p.refusal);
+        failures.AddRefused(p, ": ");
         continue;
       }
       if (seen[Lower(p.ansi)]) continue;  // a catalogued file, already taken
@@ -247,11 +254,13 @@ int Duplicates(const std::vector<std::string>& folders) {
       FontFile f;
       f.ansi = p.ansi;
       f.shown = p.shown;
+      f.named = !p.found;
       files.push_back(f);
     }
   }
   size_t named = files.size();
-  std::vector<FontFile> read = DescribeAll(std::move(files), &failures);
+  std::vector<FontFile> read = DescribeAll(std::move(files), failures);
+  failures.Summarise();
 
   Groups sameFace = SameFace(read);
   if (!Out().json) Out().Line("The same face (full name, format, metrics checksum) in several files:");
@@ -286,30 +295,32 @@ int Duplicates(const std::vector<std::string>& folders) {
   std::string summary = Count(named, "font file", "font files") + " (" + std::to_string(fromCatalogue) +
                         " of the catalogue) read: " + Count(sameFace.size(), "face", "faces") +
                         " in several files, " + Count(identical.size(), "set", "sets") + " of identical files";
-  if (failures) summary += "; " + std::to_string(failures) + " not read (above)";
+  if (failures.Count()) summary += "; " + std::to_string(failures.Count()) + " not read (above)";
   if (Out().json) {
-    Json j = {{"ok", failures == 0}};
-    if (failures) j.update({{"exitCode", exit_code::Failed}, {"error", summary}});
-    j.update({{"files", named}, {"catalogueFiles", fromCatalogue}, {"notRead", failures},
+    Json j = {{"ok", failures.Count() == 0}};
+    if (failures.Count()) j.update({{"exitCode", exit_code::Failed}, {"error", summary}});
+    j.update({{"files", named}, {"catalogueFiles", fromCatalogue}, {"notRead", failures.Count()},
               {"sameFaceGroups", sameFace.size()}, {"identicalGroups", identical.size()},
               {"catalogueGroups", catalogueGroups}});
     Out().JsonLine(j);
+    if (failures.Count()) Out().Error(summary);
   } else {
     Out().Line(summary);
   }
-  return failures ? exit_code::Failed : exit_code::Ok;
+  return failures.Count() ? exit_code::Failed : exit_code::Ok;
 }
 
 }  // namespace
 
 void AddDuplicatesCommand(CLI::App& app, CommandSet& set) {
-  static std::vector<std::string> folders;
+  DuplicatesArguments& a = set.Keep<DuplicatesArguments>();
   CLI::App* d = app.add_subcommand("duplicates", "the same face in several files, files with identical bytes");
-  d->add_option("FOLDER", folders, "also the font files of these folders (recursively) and files");
+  d->add_option("FOLDER", a.folders, "also the font files of these folders (recursively) and files");
+  AddVerbose(d, &a.verbose);
   d->footer(
       "Reads the catalogue's font files and those of the folders: files that hold the same face (full name,\n"
       "format, metrics checksum) and fonts whose files have identical bytes; and the catalogue's own doubles.");
-  set.Add(d, [] { return Duplicates(folders); });
+  set.Add(d, [&a] { return Duplicates(a); });
 }
 
 }  // namespace gxfont

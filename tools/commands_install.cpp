@@ -8,6 +8,13 @@
 namespace gxfont {
 namespace {
 
+// What this process installed, for remove-process: the library keeps its own list for the
+// life of the process, and so does the client, to say what remove-process can take away.
+std::vector<std::string>& InstalledHere() {
+  static std::vector<std::string> installed;
+  return installed;
+}
+
 struct FamilyArguments {
   std::string family;
   std::string format;
@@ -23,6 +30,7 @@ int Install(const FamilyArguments& a) {
   if (r == result::DiskPromptCancelled) LibraryFailure("install cancelled at the disk prompt", r);
   if (r == result::NoMatch) LibraryFailure("no family '" + a.family + "' of the format " + a.format + " in the catalogue", r);
   if (r != result::Ok) LibraryFailure("install failed", r);
+  InstalledHere().push_back(a.family + " (" + FormatName(code) + ")");
   if (Out().json)
     Out().JsonLine({{"ok", true}, {"installed", a.family}, {"formatCode", code}, {"registered", !a.unregistered}});
   else
@@ -47,6 +55,31 @@ std::string AutoRemovalHint(const std::string& familyAnsi, const std::string& fa
          "\" --format " + words;
 }
 
+int CALLBACK NoteListedFace(const LOGFONTA*, const TEXTMETRICA* metrics, DWORD type, LPARAM value) {
+  auto* state = reinterpret_cast<std::pair<uint8_t, bool>*>(value);
+  DWORD flags = reinterpret_cast<const NEWTEXTMETRICEXA*>(metrics)->ntmTm.ntmFlags;
+  bool type1 = (flags & (NTM_TYPE1 | NTM_MULTIPLEMASTER)) || type == DEVICE_FONTTYPE;
+  bool sfnt = type == TRUETYPE_FONTTYPE || (flags & (NTM_PS_OPENTYPE | NTM_TT_OPENTYPE));
+  uint8_t code = state->first;
+  bool wanted = code == format_code::Any || ((code & format_code::Type1Group) && type1) ||
+                ((code & (format_code::TrueTypeGroup | format_code::OpenTypeGroup)) && sfnt);
+  if (wanted) state->second = true;
+  return wanted ? 0 : 1;
+}
+
+// Whether the system lists a face of the family in the kind of the format code after a
+// removal: the library answers 0 also when the system keeps fonts it provides itself.
+bool SystemStillLists(const std::string& familyAnsi, uint8_t code) {
+  LOGFONTA font = {};
+  font.lfCharSet = DEFAULT_CHARSET;
+  lstrcpynA(font.lfFaceName, familyAnsi.c_str(), LF_FACESIZE);
+  std::pair<uint8_t, bool> state{code, false};
+  HDC dc = GetDC(nullptr);
+  EnumFontFamiliesExA(dc, &font, NoteListedFace, reinterpret_cast<LPARAM>(&state), 0);
+  ReleaseDC(nullptr, dc);
+  return state.second;
+}
+
 int Remove(const FamilyArguments& a) {
   std::string family = FamilyArgument(a.family);
   bool automatic = a.format.empty() || Lower(a.format) == "auto";
@@ -61,6 +94,12 @@ int Remove(const FamilyArguments& a) {
                        (automatic ? " among the installed fonts" : " in the catalogue"),
                    r);
   if (r != result::Ok) LibraryFailure("remove failed", r);
+  if (SystemStillLists(family, code))
+    Refuse("the library removed what it could of '" + a.family + "', but the system still lists the family" +
+               (code == format_code::Any ? std::string() : std::string(" as ") + FormatName(code)) +
+               ": fonts the system provides itself (under Wine, the host's fonts) cannot be removed, and "
+               "the next refresh marks them installed again",
+           exit_code::Failed);
   if (Out().json)
     Out().JsonLine({{"ok", true}, {"removed", a.family}, {"formatCode", code}, {"registered", !a.unregistered}});
   else
@@ -72,10 +111,22 @@ int Remove(const FamilyArguments& a) {
 int RemoveProcess() {
   int r = GX_EXPORT(gxRemoveProcessFonts, "remove-process")();
   if (r != result::Ok) LibraryFailure("remove-process failed", r);
+  const std::vector<std::string>& installed = InstalledHere();
+  std::string what;
+  for (const std::string& family : installed) what += (what.empty() ? "" : ", ") + family;
+  std::string message =
+      installed.empty() && InBatch()
+          ? "nothing to remove: no command of this batch before it installed a font"
+      : installed.empty()
+          ? "nothing to remove: this process installed no font. The library removes only the fonts its own "
+            "process installed, and every gxfont command is a process of its own; run install (or add "
+            "--install) and remove-process in one gxfont batch"
+          : "removed what this process installed (" + what + "), except families the system listed before";
   if (Out().json)
-    Out().JsonLine({{"ok", true}});
+    Out().JsonLine({{"ok", true}, {"installedHere", installed}, {"message", message}});
   else
-    Out().Line("removed the fonts this process installed");
+    Out().Line(message);
+  InstalledHere().clear();
   return exit_code::Ok;
 }
 
@@ -92,6 +143,7 @@ struct AddRun {
   std::vector<uint32_t> ownSizes;      // without a destination: each font's size, taken before
   std::string destination;             // UTF-8, ending in a backslash; empty: files stay in place
   ProgressBar* bar = nullptr;
+  bool install = false;
   size_t done = 0;
   uint64_t bytes = 0;  // of the fonts added
   size_t failures = 0;
@@ -115,11 +167,13 @@ int32_t GX_API AddProgress(const char* path, int32_t result, uint32_t size, uint
         run.destination.empty() || result != result::Ok ? std::string() : run.destination + FileName(shown);
     if (result == result::Ok) run.bytes += size;
     else ++run.failures;
+    if (result == result::Ok && run.install) InstalledHere().push_back(FileName(shown) + " (added)");
     if (Out().json) {
       Json j = {{"ok", result == result::Ok}, {"path", shown}};
       j["destination"] = went.empty() ? Json() : Json(went);
       j.update({{"result", result}, {"meaning", result::Name(result)}, {"bytes", size}});
       Out().JsonLine(j);
+      if (result != result::Ok) Out().Error(shown + ": skipped: " + ExplainFileResult(path, result));
     } else if (result == result::Ok) {
       Out().Line("added    " + shown + (run.destination.empty() ? " (in place, " : " -> " + went + " (") +
                  HumanSize(size) + ")");
@@ -145,12 +199,18 @@ int Add(const AddArguments& a) {
   std::vector<FontPath> paths = a.files.Collect("add");
   auto add = GX_EXPORT(gxAddFontFiles, "add");
   AddRun run;
+  run.install = a.install;
   std::vector<FontPath> usable;
   std::map<std::string, size_t> refused;  // "name" or "length" -> files
   for (const FontPath& p : paths) {
     if (p.Refused()) {
       ++refused[p.refusalKind];
-      ReportRefused(p, "skipped  " + p.shown + ": " + p.refusal);
+      if (Out().json) {
+        Out().JsonLine({{"ok", false}, {"path", p.shown}, {"refused", p.refusalKind}, {"explanation", p.refusal}});
+        Out().Error(p.shown + ": skipped: " + p.refusal);
+      } else {
+        Out().Line("skipped  " + p.shown + ": " + p.refusal);
+      }
     } else {
       usable.push_back(p);
     }
@@ -199,6 +259,7 @@ int Add(const AddArguments& a) {
     j["destination"] = run.destination.empty() ? Json() : Json(run.destination);
     j.update({{"enter", a.enter}, {"install", a.install}});
     Out().JsonLine(j);
+    if (!ok) Out().Error(j["error"].get<std::string>());
   } else {
     Out().Line(summary);
     for (const auto& entry : byReason) {
@@ -216,32 +277,37 @@ int Add(const AddArguments& a) {
 }  // namespace
 
 void AddInstallCommands(CLI::App& app, CommandSet& set) {
-  static FamilyArguments install;
+  FamilyArguments& install = set.Keep<FamilyArguments>();
   CLI::App* i = app.add_subcommand("install", "install a catalogued family into the system");
   i->add_option("FAMILY", install.family, "family name")->required();
   i->add_option("--format", install.format, "format code: a number or type1, truetype, opentype-tt, opentype-ps, ...")
       ->required();
   i->add_flag("--unregistered", install.unregistered, "for this session only: no registry entry, no broadcast");
   i->add_flag("--no-prompt", install.noPrompt, "never ask for a disk; a missing file on a removable drive fails");
-  set.Add(i, [] { return Install(install); });
+  set.Add(i, [&install] { return Install(install); });
 
-  static FamilyArguments remove;
+  FamilyArguments& remove = set.Keep<FamilyArguments>();
   CLI::App* r = app.add_subcommand("remove", "remove a family from the system");
   r->add_option("FAMILY", remove.family, "family name")->required();
   r->add_option("--format", remove.format, "format code, or auto: the format the system has installed")
       ->default_str("auto");
   r->add_flag("--unregistered", remove.unregistered, "leave the registry entry in place");
-  set.Add(r, [] { return Remove(remove); });
+  set.Add(r, [&remove] { return Remove(remove); });
 
-  set.Add(app.add_subcommand("remove-process", "remove the fonts this process installed"), RemoveProcess);
+  CLI::App* p = app.add_subcommand("remove-process", "remove the fonts this process installed");
+  p->footer(
+      "The library removes only the fonts that its own process installed, and families the system listed\n"
+      "before stay. Every gxfont command is a process of its own, so remove-process alone removes nothing;\n"
+      "inside one gxfont batch it removes what install and add --install did earlier in the batch.");
+  set.Add(p, RemoveProcess);
 
-  static AddArguments add;
+  AddArguments& add = set.Keep<AddArguments>();
   CLI::App* a = app.add_subcommand("add", "copy, install and catalogue font files");
   add.files.AddTo(a);
   a->add_option("--dest", add.destination, "copy the fonts' files into this folder (made when missing)");
   a->add_flag("--install", add.install, "install each font into the system");
   a->add_flag("--enter", add.enter, "enter each font into the catalogue");
-  set.Add(a, [] { return Add(add); });
+  set.Add(a, [&add] { return Add(add); });
 }
 
 }  // namespace gxfont

@@ -8,6 +8,8 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
+
 #include "commands.h"
 #include "version.h"
 
@@ -46,6 +48,8 @@ const char kFooter[] =
 struct Program {
   CLI::App app{"gxfont: lists, describes, installs and removes fonts through DA3ZOR.dll", "gxfont"};
   CommandSet commands;
+  BatchArguments batch;
+  CLI::App* batchCommand = nullptr;
   Program() {
     app.allow_windows_style_options(false);  // "/x" is a path here, never an option
     app.fallthrough();                       // --json anywhere on the line
@@ -57,6 +61,7 @@ struct Program {
     AddDuplicatesCommand(app, commands);
     AddInstallCommands(app, commands);
     AddChooserCommands(app, commands);
+    batchCommand = AddBatchCommand(app, &batch);
     AddVersionFlag(app);
   }
   const CLI::App* Command(const std::string& word) const {
@@ -88,9 +93,36 @@ int WriteHelpTexts(Program& program, const std::string& folder) {
 
 [[noreturn]] void UsageError(const std::string& message) { throw CommandError{message, exit_code::Usage}; }
 
-int Run(const std::vector<std::string>& args) {
+// Arguments the command does not take, in the order given (the parser reads them from the
+// end and names them backwards): each option named as one the command lacks.
+std::string ExtrasMessage(const std::string& parserText, const std::string& command) {
+  std::vector<std::string> extras;
+  size_t colon = parserText.find(": ");
+  std::string list = colon == std::string::npos ? std::string() : parserText.substr(colon + 2);
+  for (size_t start = 0; start < list.size();) {
+    size_t space = list.find(' ', start);
+    if (space == std::string::npos) space = list.size();
+    if (space > start) extras.insert(extras.begin(), list.substr(start, space - start));
+    start = space + 1;
+  }
+  std::string given, options;
+  for (const std::string& x : extras) {
+    given += (given.empty() ? "" : " ") + x;
+    if (x.size() > 1 && x[0] == '-') options += (options.empty() ? "" : ", ") + x;
+  }
+  std::string what = command.empty() ? std::string("gxfont") : command;
+  std::string message = given.empty() ? parserText
+                                      : what + " does not take '" + given + "'" +
+                                            (options.empty() ? std::string(": no further argument")
+                                                             : ": it has no option " + options);
+  return message + "; gxfont " + (command.empty() ? std::string() : command + " ") + "--help lists what it takes";
+}
+
+int RunBatch(const BatchArguments& batch);
+
+int Run(const std::vector<std::string>& args, bool inBatch) {
   Program program;
-  if (args.size() == 2 && args[0] == "--write-help-texts") return WriteHelpTexts(program, args[1]);
+  if (!inBatch && args.size() == 2 && args[0] == "--write-help-texts") return WriteHelpTexts(program, args[1]);
   // Known before parsing, so that a usage error is reported in the form asked for.
   for (const std::string& a : args)
     if (a == "--json") Out().json = true;
@@ -102,6 +134,9 @@ int Run(const std::vector<std::string>& args) {
                                                     : "\n" + program.app.help()));
   if (!word.empty() && !program.Command(word))
     UsageError("unknown command '" + word + "'; gxfont --help lists the commands");
+  if (inBatch && (word == "batch" || word == "choose"))
+    UsageError(word + " cannot run inside a batch" +
+               (word == "choose" ? std::string(": the chooser needs a session of its own (gxfont choose)") : ""));
   try {
     program.app.parse(std::vector<std::string>(args.rbegin(), args.rend()));
   } catch (const CLI::CallForHelp&) {
@@ -113,32 +148,76 @@ int Run(const std::vector<std::string>& args) {
   } catch (const CLI::CallForAllHelp&) {
     Out().Line(program.app.help("", CLI::AppFormatMode::All));
     return exit_code::Ok;
+  } catch (const CLI::ExtrasError& e) {
+    UsageError(ExtrasMessage(e.what(), word));
   } catch (const CLI::ParseError& e) {
     UsageError(std::string(e.what()) + "; gxfont " + (word.empty() ? std::string() : word + " ") +
                "--help gives the usage");
+  }
+  if (program.batchCommand->parsed()) {
+    program.batch.json = Out().json;
+    return RunBatch(program.batch);
   }
   const std::function<int()>* run = program.commands.Chosen();
   if (!run) UsageError("a command is missing; gxfont --help lists the commands");
   return (*run)();
 }
 
-}  // namespace
+// A failure as the program reports it: under --json as the one closing object, and
+// always on standard error. The exit code.
+int ReportFailure(const CommandError& e) {
+  if (Out().json) {
+    Json j = FailureJson(e.code, e.message);
+    if (e.hasResult) j.update({{"result", e.result}, {"meaning", ::result::Name(e.result)}});
+    Out().JsonLine(j);
+  }
+  Out().Error(e.message);
+  return e.code;
+}
 
-int main() {
+// One command line, answered as the program answers it. The exit code.
+int RunCommand(const std::vector<std::string>& args, bool inBatch) {
+  Out().json = false;
   try {
-    return Run(WideArguments());
-  } catch (const gxfont::CommandError& e) {
-    if (gxfont::Out().json) {
-      gxfont::Json j = gxfont::FailureJson(e.code, e.message);
-      if (e.hasResult) j.update({{"result", e.result}, {"meaning", ::result::Name(e.result)}});
-      gxfont::Out().JsonLine(j);
-    }
-    gxfont::Out().Error(e.message);
-    return e.code;
+    return Run(args, inBatch);
+  } catch (const CommandError& e) {
+    return ReportFailure(e);
   } catch (const std::exception& e) {
-    std::string message = std::string("internal error: ") + e.what();
-    if (gxfont::Out().json) gxfont::Out().JsonLine(gxfont::FailureJson(gxfont::exit_code::Failed, message));
-    gxfont::Out().Error(message);
-    return gxfont::exit_code::Failed;
+    return ReportFailure(CommandError{std::string("internal error: ") + e.what(), exit_code::Failed});
   }
 }
+
+// Each line of the batch is a command line of its own, answered as if gxfont ran it alone,
+// but in this one process: Wine starts once, the library loads its catalogue once and keeps
+// what it learnt, and the fonts this process installed stay known to remove-process.
+int RunBatch(const BatchArguments& batch) {
+  bool standardInput = batch.file == "-";
+  BatchLines lines(batch.file);
+  InBatch() = true;
+  int first = exit_code::Ok;
+  std::string line;
+  while (lines.Next(&line)) {
+    std::vector<std::string> words;
+    std::string problem = SplitCommandLine(line, &words);
+    if (problem.empty() && (words.empty() || words[0][0] == '#')) continue;
+    if (batch.json) words.push_back("--json");
+    for (size_t i = 0; problem.empty() && standardInput && i + 1 < words.size(); ++i)
+      if (words[i] == "--from" && words[i + 1] == "-")
+        problem = "--from - in a batch that reads standard input: name a list file instead";
+    int code;
+    if (problem.empty()) {
+      code = RunCommand(words, true);
+    } else {
+      Out().json = batch.json || std::find(words.begin(), words.end(), "--json") != words.end();
+      code = ReportFailure(CommandError{"batch line " + std::to_string(lines.Number()) + ": " + problem,
+                                        exit_code::Usage});
+    }
+    if (first == exit_code::Ok) first = code;
+    if (code != exit_code::Ok && batch.stopOnFailure) break;
+  }
+  return first;
+}
+
+}  // namespace
+
+int main() { return RunCommand(WideArguments(), false); }

@@ -171,23 +171,75 @@ void ProgressBar::Update(size_t done, uint64_t bytes, const std::string& current
   Out().Progress(text);
 }
 
-void PrintTable(const std::vector<std::vector<std::string>>& rows) {
-  auto width = [](const std::string& s) {
-    size_t n = 0;
-    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-    return n;
-  };
+namespace {
+size_t Width(const std::string& s) {
+  size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+// The first `n` characters of a UTF-8 text, or its last `n` (fromEnd).
+std::string Characters(const std::string& s, size_t n, bool fromEnd) {
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < s.size(); ++i)
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) starts.push_back(i);
+  if (n >= starts.size()) return s;
+  return fromEnd ? s.substr(starts[starts.size() - n]) : s.substr(0, n ? starts[n] : 0);
+}
+
+const char kEllipsis[] = "\xE2\x80\xA6";  // …
+
+std::string Cut(const std::string& s, size_t width, char how) {
+  if (Width(s) <= width) return s;
+  if (width == 0) return std::string();
+  return how == 's' ? kEllipsis + Characters(s, width - 1, true) : Characters(s, width - 1, false) + kEllipsis;
+}
+}  // namespace
+
+int Output::StdoutWidth() const {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!stdoutConsole_ || !GetConsoleScreenBufferInfo(out_, &info)) return 0;
+  return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
+void PrintTable(const std::vector<std::vector<std::string>>& rows, const std::string& cut) {
   std::vector<size_t> widths;
   for (const auto& row : rows)
     for (size_t i = 0; i < row.size(); ++i) {
       if (widths.size() <= i) widths.push_back(0);
-      widths[i] = std::max(widths[i], width(row[i]));
+      widths[i] = std::max(widths[i], Width(row[i]));
     }
+  // On a console: the widest cuttable column gives a character until the line fits (the last
+  // column of a line takes its width without padding; a line exactly as wide as the console
+  // would wrap on some, so one character stays free).
+  int console = Out().StdoutWidth();
+  std::vector<char> how(widths.size(), 0);
+  for (size_t i = 0; i < how.size() && i < cut.size(); ++i) how[i] = cut[i] == '-' ? 0 : cut[i];
+  if (console > 0) {
+    const size_t minimum = 6, kReadablePath = 24;
+    size_t available = static_cast<size_t>(console) - 1;
+    for (;;) {
+      size_t total = 0;
+      for (size_t w : widths) total += w;
+      total += widths.empty() ? 0 : 2 * (widths.size() - 1);
+      if (total <= available) break;
+      // Paths first, down to a readable end; then the widest column.
+      size_t widest = widths.size();
+      for (size_t i = 0; i < widths.size(); ++i)
+        if (how[i] == 's' && widths[i] > kReadablePath) widest = i;
+      bool path = widest != widths.size();
+      for (size_t i = 0; !path && i < widths.size(); ++i)
+        if (how[i] && widths[i] > minimum && (widest == widths.size() || widths[i] > widths[widest])) widest = i;
+      if (widest == widths.size()) break;
+      --widths[widest];
+    }
+  }
   for (const auto& row : rows) {
     std::string line;
     for (size_t i = 0; i < row.size(); ++i) {
-      line += row[i];
-      if (i + 1 < row.size()) line.append(widths[i] - width(row[i]) + 2, ' ');
+      std::string cell = how[i] ? Cut(row[i], widths[i], how[i]) : row[i];
+      line += cell;
+      if (i + 1 < row.size()) line.append(widths[i] - std::min(widths[i], Width(cell)) + 2, ' ');
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
     Out().Line(line);

@@ -39,8 +39,8 @@ std::wstring BaseName(const std::wstring& path) {
   return Lower(dot == std::wstring::npos ? name : name.substr(0, dot));
 }
 
-// Files the library reads (.ttf, .otf, .pfm) and files it would refuse but whose
-// refusal the client explains (collections).
+// Files the library reads: .ttf, .otf, collections (their first face), Type 1 fonts by
+// their .pfm.
 bool IsFontFile(const std::wstring& ext) {
   return ext == L".ttf" || ext == L".otf" || ext == L".pfm" || ext == L".ttc" || ext == L".otc";
 }
@@ -158,8 +158,18 @@ std::vector<FontPath> CollectFontPaths(const PathSources& sources) {
   }
   std::vector<FontPath> paths;
   for (const std::string& argument : arguments) {
-    std::wstring full = FullWidePath(Utf8ToWide(argument));
+    // "FILE|N" names face N of a collection, as the library takes it: the file must exist.
+    std::wstring named = Utf8ToWide(argument), face;
+    size_t bar = named.find_last_of(L'|');
+    if (bar != std::wstring::npos && bar + 1 < named.size() &&
+        named.find_first_not_of(L"0123456789", bar + 1) == std::wstring::npos) {
+      face = named.substr(bar);
+      named.erase(bar);
+    }
+    std::wstring full = FullWidePath(named);
     DWORD attributes = GetFileAttributesW(full.c_str());
+    if (!face.empty() && attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+      full += face;
     FontPath path;
     // Too long a path is the reason, even where the system cannot find it for its length.
     if (attributes == INVALID_FILE_ATTRIBUTES && full.size() > kMaxPath && !ToFontPath(full, &path))
@@ -176,6 +186,7 @@ std::vector<FontPath> CollectFontPaths(const PathSources& sources) {
              exit_code::Failed);
     for (const std::wstring& file : found) {
       FontPath entry;
+      entry.found = true;
       ToFontPath(file, &entry);
       paths.push_back(entry);
     }

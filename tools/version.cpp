@@ -15,8 +15,8 @@
 namespace gxfont {
 namespace {
 
-struct LibraryVersion {
-  std::string path, fileVersion, productVersion, description, originalName;
+struct FileVersion {
+  std::string path, fileVersion, productVersion, description, originalName, company, copyright;
 };
 
 std::string FourPart(DWORD high, DWORD low) {
@@ -40,10 +40,11 @@ std::string StringValue(const std::vector<BYTE>& data, const wchar_t* name) {
   return WideToUtf8(std::wstring(text, wcsnlen(text, size)));
 }
 
-LibraryVersion ReadLibraryVersion() {
+// The version resource of a module of this process (the DLL, or the program itself).
+FileVersion ReadVersion(HMODULE module) {
   wchar_t path[MAX_PATH * 2];
-  DWORD n = GetModuleFileNameW(LibraryModule(), path, MAX_PATH * 2);
-  LibraryVersion v;
+  DWORD n = GetModuleFileNameW(module, path, MAX_PATH * 2);
+  FileVersion v;
   v.path = WideToUtf8(std::wstring(path, n));
   DWORD ignored = 0;
   DWORD size = GetFileVersionInfoSizeW(path, &ignored);
@@ -58,7 +59,15 @@ LibraryVersion ReadLibraryVersion() {
   if (v.productVersion.empty()) v.productVersion = FourPart(fixed->dwProductVersionMS, fixed->dwProductVersionLS);
   v.description = StringValue(data, L"FileDescription");
   v.originalName = StringValue(data, L"OriginalFilename");
+  v.company = StringValue(data, L"CompanyName");
+  v.copyright = StringValue(data, L"LegalCopyright");
   return v;
+}
+
+Json VersionJson(const FileVersion& v) {
+  return {{"path", v.path},           {"fileVersion", v.fileVersion}, {"productVersion", v.productVersion},
+          {"description", v.description}, {"originalFilename", v.originalName}, {"companyName", v.company},
+          {"legalCopyright", v.copyright}};
 }
 
 }  // namespace
@@ -69,19 +78,15 @@ void AddVersionFlag(CLI::App& app) {
 }
 
 int PrintVersion() {
-  LibraryVersion v = ReadLibraryVersion();
+  FileVersion v = ReadVersion(LibraryModule());
+  FileVersion own = ReadVersion(nullptr);
   if (Out().json) {
-    Out().JsonLine({{"ok", true},
-                    {"library", {{"path", v.path},
-                                 {"fileVersion", v.fileVersion},
-                                 {"productVersion", v.productVersion},
-                                 {"description", v.description},
-                                 {"originalFilename", v.originalName}}},
-                    {"gxfont", GXFONT_VERSION}});
+    Out().JsonLine({{"ok", true}, {"library", VersionJson(v)}, {"gxfont", GXFONT_VERSION}, {"client", VersionJson(own)}});
   } else {
     Out().Line("DA3ZOR.dll " + v.productVersion + " (file version " + v.fileVersion + "): " + v.description);
     Out().Line("  " + v.path + (v.originalName.empty() ? "" : " (original name " + v.originalName + ")"));
-    Out().Line("gxfont " GXFONT_VERSION);
+    Out().Line("gxfont " GXFONT_VERSION " (file version " + own.fileVersion + ")");
+    Out().Line(v.copyright.empty() ? own.copyright : v.copyright);
   }
   return exit_code::Ok;
 }

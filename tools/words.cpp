@@ -1,5 +1,6 @@
 // The library's codes in words, styles and outlines, and descriptions as text and JSON.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "client.h"
@@ -57,8 +58,8 @@ std::string ExplainFileResult(const std::string& path, int result) {
   std::string ext = LowerExtension(path);
   std::string why;
   if (result == result::NotFontData || result == result::NotAFontFile) {
-    if (ext == ".ttc" || ext == ".otc")
-      why = "font collections (.ttc, .otc) are not read; name the single font files instead";
+    if (ext == ".ttc" || ext == ".otc" || path.find('|') != std::string::npos)
+      why = "the collection holds no such face (a path ending in |N names face N, from 0)";
     else if (ext == ".pfb" || ext == ".pfa" || ext == ".t1" || ext == ".afm" || ext == ".pss")
       why = "a Type 1 font is read through its .pfm metrics file, and none of this name lies beside it "
             "or in a subfolder";
@@ -90,18 +91,37 @@ std::string StyleOf(const FontDescription& d) {
   return bold ? "Bold" : "Regular";
 }
 
+namespace {
+bool ReadAt(HANDLE file, uint32_t offset, unsigned char* bytes, DWORD size) {
+  DWORD got = 0;
+  return SetFilePointer(file, static_cast<LONG>(offset), nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
+         ReadFile(file, bytes, size, &got, nullptr) && got == size;
+}
+}  // namespace
+
 std::string OutlineKind(const std::string& ansiPath, int formatCode) {
   if (formatCode & format_code::Type1Group) return "type1";
   if (ansiPath.empty()) return "";
-  HANDLE file = CreateFileA(ansiPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
+  // "FILE|N": face N of a collection.
+  std::string path = ansiPath;
+  uint32_t face = 0;
+  size_t bar = path.find_last_of('|');
+  if (bar != std::string::npos) {
+    face = static_cast<uint32_t>(std::strtoul(path.c_str() + bar + 1, nullptr, 10));
+    path.erase(bar);
+  }
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return "";
   unsigned char tag[4] = {};
-  DWORD got = 0;
-  bool read = ReadFile(file, tag, sizeof tag, &got, nullptr) && got == sizeof tag;
+  bool read = ReadAt(file, 0, tag, sizeof tag);
+  // A collection: the face's own table directory starts with its sfnt version.
+  unsigned char entry[4] = {};
+  if (read && std::memcmp(tag, "ttcf", 4) == 0 && face < 0x10000 && ReadAt(file, 12 + 4 * face, entry, 4))
+    read = ReadAt(file, (uint32_t(entry[0]) << 24) | (entry[1] << 16) | (entry[2] << 8) | entry[3], tag, sizeof tag);
   CloseHandle(file);
   if (!read) return "";
-  // The sfnt version at the start of the file says which outline tables follow.
+  // The sfnt version at the start of the font says which outline tables follow.
   if (std::memcmp(tag, "OTTO", 4) == 0) return "cff";
   if (std::memcmp(tag, "\0\1\0\0", 4) == 0 || std::memcmp(tag, "true", 4) == 0) return "truetype";
   return "";

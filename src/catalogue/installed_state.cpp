@@ -91,7 +91,7 @@ long RecognisedFace(const ENUMLOGFONTEXA* face, FaceMemory* memory, RefreshKind 
     record = FindListedSfntFace(listed, lf, fontType, ntmFlags);
     // Where the system lists localized names, the records hold the font's English ones.
     FontFileRecord own;
-    if (record == kNoRecord && ReadListedFaceNames(*face, &own)) {
+    if (record == kNoRecord && ReadListedFaceNames(lf, listed.full.c_str(), &own)) {
       ListedNames read{FieldText(own.Record.FamilyName), FieldText(own.FullName), FieldText(own.StyleName)};
       if (read.family != listed.family || read.full != listed.full) {
         *english = read;

@@ -246,6 +246,8 @@ RecordedFace RecordedFaceOf(const FontFileRecord& record) {
     case format_code::Type1Pss: face.outlines = FaceOutlines::Type1; break;
     case format_code::TrueType:
     case format_code::OpenTypeTT: {
+      // A removable drive may hold no medium: it is not asked for a check.
+      if (r.Flags & record_flags::OnRemovableDrive) break;
       char path[kMaxPath];
       CopyText(path, record.FilePath, FieldLength(record.FilePath, kMaxPath - 1));
       face.outlines = path[0] ? SfntFileOutlines(path) : FaceOutlines::Unknown;
@@ -256,11 +258,10 @@ RecordedFace RecordedFaceOf(const FontFileRecord& record) {
   return face;
 }
 
-bool ReadListedFaceNames(const ENUMLOGFONTEXA& listed, FontFileRecord* out) {
+bool ReadListedFaceNames(const LOGFONTA& listed, const char* fullName, FontFileRecord* out) {
   std::memset(out, 0, sizeof *out);
   std::vector<uint8_t> table;
-  const std::string fullName = FieldText(listed.elfFullName);
-  if (!ReadListedFontTable(listed.elfLogFont, fullName.c_str(), kNameTableTag, &table)) return false;
+  if (!ReadListedFontTable(listed, fullName, kNameTableTag, &table)) return false;
   MemoryBytes bytes{table.data(), static_cast<uint32_t>(table.size())};
   SfntReadState state;
   return ReadNameTable(MemorySource(&bytes), 0, bytes.size, SystemReaderEnv(), out, &state);
@@ -290,6 +291,22 @@ std::string CollectionEntryName(const std::vector<FontFileRecord>& faces) {
 
 bool CollectionListsFace(const std::vector<FontFileRecord>& faces, uint32_t familyKey) {
   for (const FontFileRecord& face : faces)
-    if ((familyKey == 0 || face.Record.FamilyKey != familyKey) && IsFaceInstalled(RecordedFaceOf(face))) return true;
+    if ((familyKey == 0 || face.Record.FamilyKey != familyKey) && IsRecordInstalled(face)) return true;
   return false;
+}
+
+int IsRecordInstalled(const FontFileRecord& record) {
+  return Guarded<int>(0, [&] {
+    const RecordedFace face = RecordedFaceOf(record);
+    std::vector<ListedFace> undecided;
+    if (IsFaceInstalled(face, &undecided)) return 1;
+    for (const ListedFace& listed : undecided) {
+      FontFileRecord names;
+      const std::string full = FieldText(listed.font.elfFullName);
+      if (ReadListedFaceNames(listed.font.elfLogFont, full.c_str(), &names) &&
+          ListedNameKey(names.FullName) == face.fullNameKey)
+        return 1;
+    }
+    return 0;
+  });
 }

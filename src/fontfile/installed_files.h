@@ -70,13 +70,18 @@ FaceOutlines SfntFileOutlines(const char* path);
 
 // The record's face for the rule of sys/listed_faces.h: its family, weight, italic state,
 // code and full name's key, and its outlines (for the sfnt codes 32 and 65, read from its
-// FilePath, which these codes do not tell).
+// FilePath, which these codes do not tell; left Unknown on a removable drive).
 RecordedFace RecordedFaceOf(const FontFileRecord& record);
 
 // The names of a listed face, read from the listed font's own 'name' table as the reader
 // reads a file's: FamilyName, FullName and StyleName of out (zeroed first). False when the
 // table cannot be had (ReadListedFontTable) or names no face.
-bool ReadListedFaceNames(const ENUMLOGFONTEXA& listed, FontFileRecord* out);
+bool ReadListedFaceNames(const LOGFONTA& listed, const char* fullName, FontFileRecord* out);
+
+// The live check of a record (IsFaceInstalled with RecordedFaceOf): 1 when the system lists
+// its face, also where a localized listing shows it at another weight than the record's
+// (known then by the English full name of the listed font's own name table), else 0.
+int IsRecordInstalled(const FontFileRecord& record);
 
 // --- collections ------------------------------------------------------------------------
 // The faces of a collection file, each read as the reader reads a face (FilePath = path);

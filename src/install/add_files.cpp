@@ -103,7 +103,7 @@ struct Registration {
 // is no longer listed.
 void PutBack(const Registration& old, const FontFileRecord& face) {
   WriteRegistryText(old.place.root, FontPlaces().FontsRegistryKey.c_str(), old.place.valueName.c_str(), old.value);
-  if (IsFaceInstalled(RecordedFaceOf(face))) return;
+  if (IsRecordInstalled(face)) return;
   char file[kMaxPath];
   CopyText(file, old.value, kMaxPath - 1);
   ResolveBareFileName(file);
@@ -128,7 +128,7 @@ int32_t InstallInPlaceOf(FontFileRecord* record, FontFileRecord* old) {
     RemoveTrueTypeFace(old, 0);
   }
   int32_t code;
-  if (!IsFaceInstalled(RecordedFaceOf(*record))) {
+  if (!IsRecordInstalled(*record)) {
     code = InstallTrueTypeFace(record, 0, nullptr);
   } else if (IsCompressedTrueType(record->FilePath)) {
     code = result::CompressedTrueType;
@@ -196,7 +196,7 @@ int32_t CopyFontFiles(const char* folder, FontFileRecord* record) {
 int32_t InstallAddedFace(FontFileRecord* record) {
   return Guarded<int32_t>(result::Fault, [&]() -> int32_t {
     const FontRecord& r = record->Record;
-    if (!IsFaceInstalled(RecordedFaceOf(*record)))
+    if (!IsRecordInstalled(*record))
       return IsTrueTypeCode(r.FormatCode) ? InstallTrueTypeFace(record, 0, nullptr) : InstallType1Face(record, 0, nullptr);
     // The face it replaces: found by its names, not by a file.
     FontFileRecord old;

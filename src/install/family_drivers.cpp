@@ -121,7 +121,10 @@ std::vector<std::string> CollectionFilesOf(const FontRecord& representative) {
   std::vector<std::string> files;
   for (size_t i = 0; i < RecordCount(); ++i) {
     const FontRecord* r = RecordAt(long(i));
-    if (!r || !InFamily(*r, representative) || !IsTrueTypeCode(r->FormatCode)) continue;
+    // A removable drive may hold no medium: its files are not looked into.
+    if (!r || !InFamily(*r, representative) || !IsTrueTypeCode(r->FormatCode) ||
+        (r->Flags & record_flags::OnRemovableDrive))
+      continue;
     char path[kMaxPath] = {0};
     if (!RecordPaths(long(i), path, nullptr, nullptr) || CountTrueTypeFaces(path) < 2) continue;
     const uint32_t key = FamilyKey(path);
@@ -141,7 +144,7 @@ bool CollectionsHoldOtherFamilies(const std::vector<std::string>& files, const F
       bool named = false;
       for (int32_t i = 0; i < count && !named; ++i)
         named = FamilyKey(FamilyOf(requests[i]).c_str()) == face.Record.FamilyKey;
-      if (!named && IsFaceInstalled(RecordedFaceOf(face))) return true;
+      if (!named && IsRecordInstalled(face)) return true;
     }
   return false;
 }

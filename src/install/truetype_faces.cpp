@@ -50,16 +50,16 @@ int32_t InstallTrueTypeFace(FontFileRecord* record, uint32_t unregistered, const
   return Guarded<int32_t>(result::InstallFailed, [&]() -> int32_t {
     RecordProcessFont(*record);
     const FontRecord& r = record->Record;
-    if (IsFaceInstalled(RecordedFaceOf(*record))) return result::Ok;
+    if (IsRecordInstalled(*record)) return result::Ok;
     if (IsCompressedTrueType(record->FilePath)) return result::CompressedTrueType;
-    // A font resource is a whole file: a collection one of whose faces is listed is
-    // installed already, and registered as one value for all its faces.
-    const std::vector<FontFileRecord> collection = CollectionFaces(record->FilePath);
-    if (CollectionListsFace(collection, 0)) return result::Ok;
     if (r.Flags & record_flags::OnRemovableDrive) {
       int32_t answer = PromptForDisk(*record, record->FilePath, promptText);
       if (answer != 0) return answer;
     }
+    // A font resource is a whole file: a collection one of whose faces is listed is
+    // installed already, and registered as one value for all its faces.
+    const std::vector<FontFileRecord> collection = CollectionFaces(record->FilePath);
+    if (CollectionListsFace(collection, 0)) return result::Ok;
     if (LoadFontResource(record->FilePath) == 0)
       return FileExists(record->FilePath) ? result::InstallFailed : result::FontFileMissing;
     if (unregistered) return result::Ok;

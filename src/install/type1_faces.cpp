@@ -78,7 +78,7 @@ int32_t PrepareType1Face(FontFileRecord* record, const char* promptText) {
   return Guarded<int32_t>(result::InstallFailed, [&]() -> int32_t {
     RecordProcessFont(*record);
     const FontRecord& r = record->Record;
-    if (IsFaceInstalled(RecordedFaceOf(*record))) return result::Ok;
+    if (IsRecordInstalled(*record)) return result::Ok;
     if (r.Flags & record_flags::OnRemovableDrive) {
       int32_t answer = PromptForFiles(*record, promptText);
       if (answer != 0) return answer;

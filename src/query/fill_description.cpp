@@ -39,7 +39,7 @@ void FillBasicPart(FontDescription* out, const FontRecord& source, const FontFil
   out->RecordIndex = source.RecordIndex;
   // The live check asks with everything the record tells of its face (working).
   if (working) {
-    out->Installed = IsFaceInstalled(RecordedFaceOf(*working)) ? 1 : 0;
+    out->Installed = IsRecordInstalled(*working) ? 1 : 0;
   } else {
     out->Installed = source.SystemListed ? 1 : 0;
   }

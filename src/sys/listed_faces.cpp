@@ -90,7 +90,17 @@ struct Search {
   const RecordedFace* record;  // when given, the one rule decides instead of the query
   ENUMLOGFONTA* out;
   bool found;
+  std::vector<ListedFace>* undecided;  // with record: faces only English names can decide
 };
+
+// A face listed under another family name than the record's (a localized listing), of a
+// fitting format and italic state: its English full name may still be the record's.
+bool MayBeRecordsFace(const RecordedFace& record, const LOGFONTA& font, DWORD fontType, uint32_t ntmFlags) {
+  if (ListedNameKey(FieldText(font.lfFaceName).c_str()) == ListedNameKey(record.familyName)) return false;
+  if (record.formatCode != 0 && !FormatFitsListed(record.formatCode, record.outlines, fontType, ntmFlags))
+    return false;
+  return (font.lfItalic != 0) == record.italic;
+}
 
 bool SearchAccepts(const Search& search, const LOGFONTA* font, DWORD fontType, uint32_t ntmFlags) {
   if (!search.record) return QueryAccepts(*search.query, *font, fontType, ntmFlags);
@@ -110,6 +120,15 @@ int CALLBACK AcceptFace(const LOGFONTA* font, const TEXTMETRICA* metrics, DWORD 
   bool accepted = false;
   try {
     accepted = SearchAccepts(*search, font, fontType, extended->ntmTm.ntmFlags);
+    if (!accepted && search->undecided && search->record->fullNameKey != 0 &&
+        MayBeRecordsFace(*search->record, *font, fontType, extended->ntmTm.ntmFlags)) {
+      ListedFace face;
+      std::memset(&face, 0, sizeof face);
+      std::memcpy(&face.font, font, sizeof face.font);
+      std::memcpy(&face.metrics, &extended->ntmTm, sizeof face.metrics);
+      face.fontType = fontType;
+      search->undecided->push_back(face);
+    }
   } catch (...) {
     return 1;
   }
@@ -269,13 +288,6 @@ bool ListFamilyFaces(const char* familyName, size_t maxFaces, std::vector<Listed
   return !listing.outOfMemory;
 }
 
-bool IsFamilyFormatInstalled(const char* familyName, uint8_t formatCode) {
-  RecordedFace record;
-  if (familyName) CopyText(record.familyName, familyName, sizeof record.familyName - 1);
-  record.formatCode = formatCode;
-  return IsFamilyFormatInstalled(record);
-}
-
 bool IsFamilyFormatInstalled(const RecordedFace& record) {
   std::vector<ListedFace> faces;
   if (!ListFamilyFaces(record.familyName, 0, &faces)) throw std::bad_alloc();
@@ -293,7 +305,7 @@ bool FindListedFace(const ListedFaceQuery& query, ENUMLOGFONTA* out) {
   CopyText(font.lfFaceName, query.familyName, sizeof font.lfFaceName - 1);
   font.lfWeight = query.requestedWeight;
   font.lfItalic = query.requestedItalic;
-  Search search{&query, nullptr, out, false};
+  Search search{&query, nullptr, out, false, nullptr};
   ListingDC dc;
   Sys.EnumFontFamiliesExA(dc.Get(), &font, AcceptFace, reinterpret_cast<LPARAM>(&search), 0);
   return search.found;
@@ -308,7 +320,8 @@ int IsFaceInstalled(const char* familyName, uint32_t weight, uint32_t italic, ui
   return IsFaceInstalled(record);
 }
 
-int IsFaceInstalled(const RecordedFace& record) {
+int IsFaceInstalled(const RecordedFace& record, std::vector<ListedFace>* undecided) {
+  if (undecided) undecided->clear();
   return FaultGuard<int>(0, [&] {
     // An empty face name would make GDI list every family, and any of them could match.
     if (!record.familyName[0]) return 0;
@@ -316,7 +329,7 @@ int IsFaceInstalled(const RecordedFace& record) {
     std::memset(&font, 0, sizeof font);
     font.lfCharSet = DEFAULT_CHARSET;
     CopyText(font.lfFaceName, record.familyName, sizeof font.lfFaceName - 1);
-    Search search{nullptr, &record, nullptr, false};
+    Search search{nullptr, &record, nullptr, false, undecided};
     ListingDC dc;
     Sys.EnumFontFamiliesExA(dc.Get(), &font, AcceptFace, reinterpret_cast<LPARAM>(&search), 0);
     return search.found ? 1 : 0;

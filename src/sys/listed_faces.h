@@ -82,11 +82,9 @@ bool ListedFaceIs(const RecordedFace& record, const LOGFONTA& listed, uint32_t n
 // FamilyKey of a listed text, as the records' keys are made.
 uint32_t ListedNameKey(const char* text);
 
-// True when the system lists a face of the family whose kind fits the format code
-// (FaceCarriesFormat; weight and italic state are not considered).
-bool IsFamilyFormatInstalled(const char* familyName, uint8_t formatCode);
-// The same with what the record tells of its outlines (FormatFitsListed): the installers'
-// per-process list and the chooser's marks.
+// True when the system lists a face of the record's family whose kind fits its format
+// (FormatFitsListed, with what the record tells of its outlines; weight and italic state
+// are not considered): the installers' per-process list and the chooser's marks.
 bool IsFamilyFormatInstalled(const RecordedFace& record);
 
 // How a listed face is matched against a format code.
@@ -111,8 +109,11 @@ bool FindListedFace(const ListedFaceQuery& query, ENUMLOGFONTA* out);
 // (0: any), italic state and format code (0: any), else 0. The live check.
 int IsFaceInstalled(const char* familyName, uint32_t weight, uint32_t italic, uint8_t formatCode);
 // The live check of a record: 1 when a listed face of its family is the record's face
-// (ListedFaceIs, with the listed full name), else 0.
-int IsFaceInstalled(const RecordedFace& record);
+// (ListedFaceIs, with the listed full name), else 0. undecided, when given, receives the
+// listed faces that only their English names could make the record's: of a fitting format
+// and the record's italic state, listed under another family name than the record's (a
+// localized listing) and at another weight.
+int IsFaceInstalled(const RecordedFace& record, std::vector<ListedFace>* undecided = nullptr);
 
 // --- the listed font itself ----------------------------------------------------------
 // The bytes of one table (tag as GetFontData takes it) of a listed face, read from the

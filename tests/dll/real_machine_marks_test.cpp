@@ -3,8 +3,8 @@
 // must be shown installed, and the marks must agree wherever the library shows one: the
 // refresh's listed mark (gxEnumFonts), the live checks of gxGetFontInfo, of a named
 // family's enumeration and of gxGetFontData's description of the file. Two refreshes in
-// one process, in C.UTF-8 and in ja_JP.UTF-8 (where GDI lists IPA Gothic by its Japanese
-// names).
+// one process, in C.UTF-8, in ja_JP.UTF-8 (where GDI lists IPA Gothic by its Japanese
+// names) and in zh_CN.UTF-8 (the collection's faces by their Chinese names).
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -112,3 +112,6 @@ void TwoRefreshes() {
 TEST(RealMachineMarks, EveryListedFaceShownInstalledAlike) { TwoRefreshes(); }
 
 TEST(RealMachineMarksJapanese, EveryListedFaceShownInstalledAlike) { TwoRefreshes(); }
+
+// In zh_CN.UTF-8 GDI lists the collection's faces by their Chinese names.
+TEST(RealMachineMarksChinese, EveryListedFaceShownInstalledAlike) { TwoRefreshes(); }

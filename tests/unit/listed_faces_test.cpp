@@ -418,6 +418,56 @@ TEST_F(LocalizedListing, ANeighbourThatTheFontMapperPicksLendsNoNames) {
   EXPECT_EQ(entered->SystemListed, 1);
 }
 
+// GDI finds a localized family by its English name too, and lists it under the localized
+// one: the live check of the English record asks "Scripted Gothic" and sees the listing.
+int WINAPI EnumerateLocalized(HDC, LPLOGFONTA font, FONTENUMPROCA proc, LPARAM value, DWORD) {
+  if (!font || font->lfCharSet != DEFAULT_CHARSET) return 1;
+  const bool english = _stricmp(font->lfFaceName, "Scripted Gothic") == 0;
+  for (const ScriptedFace& f : gListed)
+    if (english || _stricmp(f.family.c_str(), font->lfFaceName) == 0) Visit(f, proc, value);
+  return 1;
+}
+
+TEST_F(LocalizedListing, TheLiveCheckKnowsALocalizedFaceListedAtAnotherWeight) {
+  // A Black face that a system lists localized and at 400: neither its family, weight nor
+  // full name as listed is the record's; its own name table's full name is.
+  gFonts.table = EnglishNameTable("Scripted Gothic", "Black", "Scripted Gothic Black");
+  FontFileRecord record = {};
+  std::strcpy(record.Record.FamilyName, "Scripted Gothic");
+  record.Record.Weight = 900;
+  record.Record.FormatCode = 32;
+  record.Record.FullNameKey = FamilyKey("Scripted Gothic Black");
+  std::strcpy(record.FullName, "Scripted Gothic Black");
+  std::strcpy(record.FilePath, kDejaVu.c_str());
+  SyscallOverride<decltype(Sys.EnumFontFamiliesExA)> localized(Sys.EnumFontFamiliesExA, &EnumerateLocalized);
+  struct Case {
+    const char* what;
+    ScriptedFace listed;
+    std::vector<uint8_t> table;
+    int installed;
+  } cases[] = {
+      {"its own names", ListedAs("Scripted Localized", "Scripted Localized", TRUETYPE_FONTTYPE, 0x40, 400),
+       gFonts.table, 1},
+      {"another face's names", ListedAs("Scripted Localized", "Scripted Localized", TRUETYPE_FONTTYPE, 0x40, 400),
+       EnglishNameTable("Scripted Gothic", "Regular", "Scripted Gothic"), 0},
+      {"other outlines", ListedAs("Scripted Localized", "Scripted Localized", DEVICE_FONTTYPE, 0x20020, 400),
+       gFonts.table, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gListed = {c.listed};
+    gFonts.table = c.table;
+    gFonts.tableReads = 0;
+    EXPECT_EQ(IsRecordInstalled(record), c.installed);
+    EXPECT_EQ(IsFaceInstalled(RecordedFaceOf(record)), 0) << "the listing as it stands tells nothing";
+  }
+  // A listing under the record's own family name is decided without reading the font.
+  gListed = {ListedAs("Scripted Gothic", "Scripted Gothic Regular", TRUETYPE_FONTTYPE, 0x40, 400)};
+  gFonts.tableReads = 0;
+  EXPECT_EQ(IsRecordInstalled(record), 0);
+  EXPECT_EQ(gFonts.tableReads, 0);
+}
+
 TEST_F(LocalizedListing, TheNamesAreReadOnlyForAFaceNotFoundAsListed) {
   Hold({{"Scripted Plain", 32, 400, 0, 0, "Scripted Plain\tRegular", kDejaVu}});
   gListed = {ListedAs("Scripted Plain", "Scripted Plain", TRUETYPE_FONTTYPE, 0x40, 400)};

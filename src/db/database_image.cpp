@@ -70,14 +70,30 @@ void AppendStringBytes(const StringBlock& from, uint64_t offset, uint32_t length
 
 unsigned FoldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32u : c; }
 
+// The two name fields hold the same 32 bytes, compared as words: the C library's memcmp is a
+// call (a byte loop on some systems), and this runs for every record of a write-back.
+bool SameNameField(const char* a, const char* b) {
+  uint32_t differ = 0;
+  for (size_t i = 0; i < sizeof(FontRecord::FamilyName); i += sizeof(uint32_t)) {
+    uint32_t wa, wb;
+    std::memcpy(&wa, a + i, sizeof wa);
+    std::memcpy(&wb, b + i, sizeof wb);
+    differ |= wa ^ wb;
+  }
+  return differ == 0;
+}
+
 // _stricmp in the C locale over the fixed 32-byte name fields (a damaged field may lack its NUL).
 int CompareFamilyNames(const char* a, const char* b) {
   // Records of one family lie side by side: the same bytes are the same name.
-  if (std::memcmp(a, b, sizeof(FontRecord::FamilyName)) == 0) return 0;
+  if (SameNameField(a, b)) return 0;
   for (size_t i = 0; i < sizeof(FontRecord::FamilyName); ++i) {
-    unsigned ca = FoldAscii(static_cast<unsigned char>(a[i]));
-    unsigned cb = FoldAscii(static_cast<unsigned char>(b[i]));
-    if (ca != cb) return int(ca) - int(cb);
+    unsigned ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[i]);
+    if (ca != cb) {
+      ca = FoldAscii(ca);
+      cb = FoldAscii(cb);
+      if (ca != cb) return int(ca) - int(cb);
+    }
     if (ca == 0) return 0;
   }
   return 0;
@@ -149,7 +165,7 @@ bool FamilyKeysMatchNames(const DatabaseImage& image, const TextCodec& codec) {
     if (r.FamilyKey == 0) continue;
     // The faces of a family lie together: a name and key just checked need no second look.
     bool seen = previous && previous->FamilyKey == r.FamilyKey &&
-                std::memcmp(previous->FamilyName, r.FamilyName, sizeof r.FamilyName) == 0;
+                SameNameField(previous->FamilyName, r.FamilyName);
     if (!seen && !KeyMatchesName(r, codec)) return false;
     previous = &r;
   }

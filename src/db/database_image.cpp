@@ -106,6 +106,8 @@ StringView View(const DatabaseImage& image, uint64_t offset, uint32_t length) {
 }
 
 bool KeyMatchesName(const FontRecord& r, const TextCodec& codec) {
+  // A field whose last byte is 0 ends its text inside itself; any other is copied to end it.
+  if (r.FamilyName[sizeof r.FamilyName - 1] == 0) return ComputeFamilyKey(r.FamilyName, codec) == r.FamilyKey;
   char name[sizeof r.FamilyName + 1];
   CopyText(name, r.FamilyName, FieldLength(r.FamilyName, sizeof r.FamilyName));
   return ComputeFamilyKey(name, codec) == r.FamilyKey;

@@ -132,6 +132,13 @@ int Caps() {
   return exit_code::Ok;
 }
 
+// A name that ends in ".ttc" or ".otc" (a face suffix "|N" names one face, not the collection).
+bool IsCollectionName(const std::string& ansi) {
+  if (ansi.find('|') != std::string::npos || ansi.size() < 4) return false;
+  const std::string extension = Lower(ansi.substr(ansi.size() - 4));
+  return extension == ".ttc" || extension == ".otc";
+}
+
 int Describe(const FileArguments& files, int level) {
   std::vector<FontPath> paths = files.Collect("describe");
   auto describe = GX_EXPORT(gxGetFontData, "describe");
@@ -145,22 +152,34 @@ int Describe(const FileArguments& files, int level) {
       failures.AddRefused(path, "\n  ");
       continue;
     }
-    FontDescription d = {};
-    int r = describe(path.ansi.c_str(), level, &d);
-    if (r != result::Ok) {
-      std::string why = ExplainFileResult(path.ansi, r);
-      failures.Add(path, path.shown + "\n  not described: " + why,
-                   {{"ok", false}, {"path", path.shown}, {"result", r}, {"meaning", result::Name(r)},
-                    {"explanation", why}},
-                   why);
-      continue;
-    }
-    if (Out().json) {
-      Json j = {{"ok", true}, {"path", path.shown}};
-      j.update(DescriptionJson(d, level, path.ansi));
-      Out().JsonLine(j);
-    } else {
-      PrintDescription(path.shown, d, level, path.ansi);
+    // A collection is described face by face: its first face under the file's own name,
+    // the others as "path|N", until the library answers that the file holds no such face.
+    const bool collection = IsCollectionName(path.ansi);
+    for (int face = 0;; ++face) {
+      FontPath named = path;
+      if (face > 0) {
+        named.ansi += "|" + std::to_string(face);
+        named.shown += "|" + std::to_string(face);
+      }
+      FontDescription d = {};
+      int r = describe(named.ansi.c_str(), level, &d);
+      if (face > 0 && r == result::NotFontData) break;
+      if (r != result::Ok) {
+        std::string why = ExplainFileResult(named.ansi, r);
+        failures.Add(named, named.shown + "\n  not described: " + why,
+                     {{"ok", false}, {"path", named.shown}, {"result", r}, {"meaning", result::Name(r)},
+                      {"explanation", why}},
+                     why);
+        break;
+      }
+      if (Out().json) {
+        Json j = {{"ok", true}, {"path", named.shown}};
+        j.update(DescriptionJson(d, level, named.ansi));
+        Out().JsonLine(j);
+      } else {
+        PrintDescription(named.shown, d, level, named.ansi);
+      }
+      if (!collection) break;
     }
   }
   failures.Summarise();

@@ -148,7 +148,8 @@ c.save(sys.argv[2])
 PY
 printf '%s\n' "metrics X --format truetype --weight abc" "info C059 --level 2 --json" \
   "describe --level 3 $(win $fonts/DejaVuSans.ttf)" "remove-process --json" \
-  "describe --level 1 $(win "$work/pair.ttc")|1 --json" >"$work/usage-lines"
+  "describe --level 1 $(win "$work/pair.ttc")|1 --json" "describe --level 1 $(win "$work/pair.ttc") --json" \
+  >"$work/usage-lines"
 stdin=$work/usage-lines run batch
 expect_rc 2 "usage errors"
 expect_err "--weight: 'abc' is not a whole number; --weight takes a whole number 1..1000" "--weight abc"
@@ -156,6 +157,7 @@ json_check "info --level 2" '"info does not take '"'"'--level 2'"'"': it has no 
 expect_err "--level takes a whole number 1..2" "--level 3"
 json_check "remove-process first in a batch" 'rows[1]["message"] == "nothing to remove: no command of this batch before it installed a font"'
 json_check "face 1 of a collection" 'rows[2]["familyName"] == "DejaVu Serif" and rows[2]["outlines"] == "truetype" and rows[2]["path"].endswith("pair.ttc|1")'
+json_check "a collection, face by face" '[r["familyName"] for r in rows[3:] if "familyName" in r] == ["DejaVu Sans", "DejaVu Serif"] and rows[3]["path"].endswith("pair.ttc") and rows[4]["path"].endswith("pair.ttc|1")'
 
 # The help texts committed for scripts/gxfont are this program's.
 mkdir "$work/help"

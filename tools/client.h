@@ -34,6 +34,7 @@ struct CommandError {
   int code;
   int32_t result = 0;
   bool hasResult = false;
+  Json details = nullptr;  // more fields of the command's failure object under --json
 };
 [[noreturn]] void Refuse(const std::string& message, int code = exit_code::Usage);
 // Exit code 1 for a result code of the library; the message gets the code and its meaning.

@@ -80,31 +80,209 @@ bool SystemStillLists(const std::string& familyAnsi, uint8_t code) {
   return state.second;
 }
 
-int Remove(const FamilyArguments& a) {
-  std::string family = FamilyArgument(a.family);
-  bool automatic = a.format.empty() || Lower(a.format) == "auto";
-  uint8_t code = automatic ? format_code::Any : ParseFormatCode(a.format);
-  int r = GX_EXPORT(gxRemoveFontFamily, "remove")(family.c_str(), code, a.unregistered ? 1 : 0);
-  if (r == result::Type1ManagerAbsent && automatic) {
-    std::string hint = AutoRemovalHint(family, a.family);
-    if (!hint.empty()) throw CommandError{"remove failed: " + ResultText(r) + hint, exit_code::Failed, r, true};
+struct RemoveArguments {
+  std::vector<std::string> families;  // UTF-8, as given
+  std::string format;
+  bool unregistered = false;
+};
+
+// One remove command: the families in ANSI, in the order given, and the format asked for.
+struct Removal {
+  const RemoveArguments& a;
+  std::vector<std::string> ansi;
+  bool automatic = true;
+  uint8_t code = format_code::Any;
+};
+
+std::string FieldAnsi(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
+
+bool Named(const Removal& removal, const std::string& familyAnsi) {
+  for (const std::string& n : removal.ansi)
+    if (Lower(n) == Lower(familyAnsi)) return true;
+  return false;
+}
+
+// A collection file of the family whose other installed families, none of them named in the
+// command, keep the file from being removed: a font resource is a whole file.
+struct SharedCollection {
+  std::string file;                  // UTF-8
+  std::vector<std::string> families;  // UTF-8, each once
+};
+
+SharedCollection OtherInstalledFamilies(const Removal& removal, const std::string& familyAnsi) {
+  Faces faces = EnumerateFaces(2, format_code::Any, "remove");
+  std::vector<std::string> files;
+  for (const FontDescription& d : faces)
+    if (Lower(FieldAnsi(d.FamilyName, sizeof d.FamilyName)) == Lower(familyAnsi) && !MainFontFile(d).empty())
+      files.push_back(Lower(MainFontFile(d)));
+  SharedCollection shared;
+  for (const FontDescription& d : faces) {
+    std::string family = FieldAnsi(d.FamilyName, sizeof d.FamilyName);
+    std::string file = MainFontFile(d);
+    if (!d.Installed || Named(removal, family) || std::find(files.begin(), files.end(), Lower(file)) == files.end())
+      continue;
+    std::string shown = AnsiToUtf8(family.c_str());
+    if (std::find(shared.families.begin(), shared.families.end(), shown) == shared.families.end())
+      shared.families.push_back(shown);
+    if (shared.file.empty()) shared.file = AnsiToUtf8(file.c_str());
   }
-  if (r == result::NoMatch)
-    LibraryFailure("no family '" + a.family + "'" + (automatic ? "" : " of the format " + a.format) +
-                       (automatic ? " among the installed fonts" : " in the catalogue"),
-                   r);
-  if (r != result::Ok) LibraryFailure("remove failed", r);
-  if (SystemStillLists(family, code))
-    Refuse("the library removed what it could of '" + a.family + "', but the system still lists the family" +
-               (code == format_code::Any ? std::string() : std::string(" as ") + FormatName(code)) +
-               ": fonts the system provides itself (under Wine, the host's fonts) cannot be removed, and "
-               "the next refresh marks them installed again",
-           exit_code::Failed);
+  return shared;
+}
+
+std::string Quoted(const std::string& family) {
+  return family.find(' ') == std::string::npos ? family : "\"" + family + "\"";
+}
+
+// The failure of -104: which installed families share the file, and the command that
+// removes them all at once.
+CommandError CollectionInUse(const Removal& removal, size_t at, const std::string& what) {
+  const std::string& family = removal.a.families[at];
+  SharedCollection shared = OtherInstalledFamilies(removal, removal.ansi[at]);
+  std::string message = what + ": " + ResultText(result::CollectionInUse);
+  if (shared.families.empty()) {
+    message += "; a font resource is a whole file: name every installed family of its collection in one gxfont remove";
+  } else {
+    std::string names, command = "gxfont remove " + Quoted(family);
+    for (const std::string& other : shared.families) {
+      names += (names.empty() ? "'" : ", '") + other + "'";
+      command += " " + Quoted(other);
+    }
+    message += ": " + shared.file + " also holds the installed " +
+               (shared.families.size() == 1 ? "family " : "families ") + names +
+               ". A font resource is a whole file: naming them all in one gxfont remove removes the file: " + command;
+  }
+  Json details = {{"family", family}, {"collection", shared.file.empty() ? Json() : Json(shared.file)},
+                  {"otherFamilies", shared.families}};
+  return CommandError{message, exit_code::Failed, result::CollectionInUse, true, details};
+}
+
+// Why the family at `at` was not removed, from the library's answer for it; false when it was.
+bool RemovalFailed(const Removal& removal, size_t at, int32_t r, CommandError* failure) {
+  const std::string& family = removal.a.families[at];
+  const std::string& ansi = removal.ansi[at];
+  std::string what = removal.ansi.size() == 1 ? "remove failed" : "remove of '" + family + "' failed";
+  Json details = {{"family", family}};
+  if (r == result::Type1ManagerAbsent && removal.automatic) {
+    std::string hint = AutoRemovalHint(ansi, family);
+    if (!hint.empty()) {
+      *failure = CommandError{what + ": " + ResultText(r) + hint, exit_code::Failed, r, true, details};
+      return true;
+    }
+  }
+  if (r == result::CollectionInUse) {
+    *failure = CollectionInUse(removal, at, what);
+    return true;
+  }
+  if (r == result::NoMatch) {
+    std::string none = "no family '" + family + "'" +
+                       (removal.automatic ? " among the installed fonts" : " of the format " + removal.a.format +
+                                                                               " in the catalogue");
+    *failure = CommandError{none + ": " + ResultText(r), exit_code::Failed, r, true, details};
+    return true;
+  }
+  if (r != result::Ok) {
+    *failure = CommandError{what + ": " + ResultText(r), exit_code::Failed, r, true, details};
+    return true;
+  }
+  if (SystemStillLists(ansi, removal.code)) {
+    *failure = CommandError{
+        "the library removed what it could of '" + family + "', but the system still lists the family" +
+            (removal.code == format_code::Any ? std::string() : std::string(" as ") + FormatName(removal.code)) +
+            ": fonts the system provides itself (under Wine, the host's fonts) cannot be removed, and "
+            "the next refresh marks them installed again",
+        exit_code::Failed, 0, false, details};
+    return true;
+  }
+  return false;
+}
+
+void ReportRemoved(const Removal& removal, size_t at) {
+  const std::string& family = removal.a.families[at];
+  uint8_t code = removal.code;
   if (Out().json)
-    Out().JsonLine({{"ok", true}, {"removed", a.family}, {"formatCode", code}, {"registered", !a.unregistered}});
+    Out().JsonLine({{"ok", true}, {"removed", family}, {"formatCode", code}, {"registered", !removal.a.unregistered}});
   else
-    Out().Line("removed " + a.family + (code == format_code::Any ? "" : std::string(" (") + FormatName(code) + ")") +
-               (a.unregistered ? ", its registry entry kept" : ""));
+    Out().Line("removed " + family + (code == format_code::Any ? "" : std::string(" (") + FormatName(code) + ")") +
+               (removal.a.unregistered ? ", its registry entry kept" : ""));
+}
+
+constexpr uint8_t kType1Kind = 16;  // what auto finds for a Type 1 family
+
+int CALLBACK NoteFirstKind(const LOGFONTA*, const TEXTMETRICA* metrics, DWORD type, LPARAM value) {
+  constexpr LONG kType1DigitizedAspect = 1001;  // a Type 1 face listed with font type 0
+  uint8_t& kind = *reinterpret_cast<uint8_t*>(value);
+  if (type == TRUETYPE_FONTTYPE) kind = format_code::TrueType;
+  else if (type == DEVICE_FONTTYPE || (type == 0 && metrics->tmDigitizedAspectY == kType1DigitizedAspect))
+    kind = kType1Kind;
+  return 0;
+}
+
+// The kind auto stands for, as the library takes it: that of the family's first listed face
+// (TrueType, or Type 1), or auto itself when the system lists none (the library's -2).
+// Taken for every family before any is removed: removing a collection file unlists its
+// other families, which would then be taken for families the system does not have.
+uint8_t ListedKind(const std::string& familyAnsi) {
+  LOGFONTA font = {};
+  font.lfCharSet = DEFAULT_CHARSET;
+  lstrcpynA(font.lfFaceName, familyAnsi.c_str(), LF_FACESIZE);
+  uint8_t kind = format_code::Any;
+  HDC dc = GetDC(nullptr);
+  EnumFontFamiliesExA(dc, &font, NoteFirstKind, reinterpret_cast<LPARAM>(&kind), 0);
+  ReleaseDC(nullptr, dc);
+  return kind;
+}
+
+// Several families in one call: the families of one collection file can only go together.
+// Each family's outcome is reported as the command for one family reports it.
+int RemoveSeveral(const Removal& removal) {
+  std::vector<FontRequest> requests(removal.ansi.size());
+  for (size_t i = 0; i < requests.size(); ++i) {
+    FontRequest& q = requests[i];
+    std::memset(&q, 0, sizeof q);
+    std::memcpy(q.FamilyName, removal.ansi[i].c_str(), removal.ansi[i].size());
+    q.FormatCode = removal.automatic ? ListedKind(removal.ansi[i]) : removal.code;
+  }
+  int r = GX_EXPORT(gxRemoveFontFamilyIndirect, "remove")(requests.data(), static_cast<int32_t>(requests.size()),
+                                                          removal.a.unregistered ? 1 : 0);
+  // 0 also when some found nothing; -3 when some failed otherwise: each request says which.
+  if (r != result::Ok && r != result::RequestsFailed) LibraryFailure("remove failed", r);
+  size_t failed = 0;
+  for (size_t i = 0; i < requests.size(); ++i) {
+    CommandError failure;
+    if (!RemovalFailed(removal, i, requests[i].Result, &failure)) {
+      ReportRemoved(removal, i);
+      continue;
+    }
+    ++failed;
+    if (Out().json) {
+      Json j = FailureJson(failure.code, failure.message);
+      if (failure.hasResult) j.update({{"result", failure.result}, {"meaning", ::result::Name(failure.result)}});
+      j.update(failure.details);
+      Out().JsonLine(j);
+    }
+    Out().Error(failure.message);
+  }
+  if (!failed) return exit_code::Ok;
+  std::string message = std::to_string(failed) + " of " + Count(requests.size(), "family", "families") + " not removed";
+  if (Out().json) Out().JsonLine(FailureJson(exit_code::Failed, message));
+  Out().Error(message);
+  return exit_code::Failed;
+}
+
+int Remove(const RemoveArguments& a) {
+  Removal removal{a, {}};
+  for (const std::string& family : a.families) {
+    std::string ansi = FamilyArgument(family);
+    if (Named(removal, ansi)) Refuse("'" + family + "' is named twice");
+    removal.ansi.push_back(ansi);
+  }
+  removal.automatic = a.format.empty() || Lower(a.format) == "auto";
+  removal.code = removal.automatic ? format_code::Any : ParseFormatCode(a.format);
+  if (removal.ansi.size() > 1) return RemoveSeveral(removal);
+  int r = GX_EXPORT(gxRemoveFontFamily, "remove")(removal.ansi[0].c_str(), removal.code, a.unregistered ? 1 : 0);
+  CommandError failure;
+  if (RemovalFailed(removal, 0, r, &failure)) throw failure;
+  ReportRemoved(removal, 0);
   return exit_code::Ok;
 }
 
@@ -286,12 +464,17 @@ void AddInstallCommands(CLI::App& app, CommandSet& set) {
   i->add_flag("--no-prompt", install.noPrompt, "never ask for a disk; a missing file on a removable drive fails");
   set.Add(i, [&install] { return Install(install); });
 
-  FamilyArguments& remove = set.Keep<FamilyArguments>();
-  CLI::App* r = app.add_subcommand("remove", "remove a family from the system");
-  r->add_option("FAMILY", remove.family, "family name")->required();
+  RemoveArguments& remove = set.Keep<RemoveArguments>();
+  CLI::App* r = app.add_subcommand("remove", "remove families from the system");
+  r->add_option("FAMILY", remove.families, "family names")->required();
   r->add_option("--format", remove.format, "format code, or auto: the format the system has installed")
       ->default_str("auto");
   r->add_flag("--unregistered", remove.unregistered, "leave the registry entry in place");
+  r->footer(
+      "A font resource is a whole file: a family whose faces lie in a collection (.ttc, .otc) that also\n"
+      "holds other installed families is removed only together with them, named in one remove\n"
+      "(gxfont remove \"WenQuanYi Zen Hei\" \"WenQuanYi Zen Hei Mono\" \"WenQuanYi Zen Hei Sharp\"); alone it\n"
+      "fails with -104 and names them. Each family's outcome is reported on its own.");
   set.Add(r, [&remove] { return Remove(remove); });
 
   CLI::App* p = app.add_subcommand("remove-process", "remove the fonts this process installed");

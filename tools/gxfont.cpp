@@ -169,6 +169,7 @@ int ReportFailure(const CommandError& e) {
   if (Out().json) {
     Json j = FailureJson(e.code, e.message);
     if (e.hasResult) j.update({{"result", e.result}, {"meaning", ::result::Name(e.result)}});
+    if (e.details.is_object()) j.update(e.details);
     Out().JsonLine(j);
   }
   Out().Error(e.message);

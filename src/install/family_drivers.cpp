@@ -103,8 +103,12 @@ void RemoveListedType1Face(const ListedFace& face) {
   RemoveType1Face(&working, 0);
 }
 
-// Removal looks for the "(TrueType)" entry of a listed face first, whatever its kind.
-void RemoveListedTrueTypeFace(const ListedFace& face) {
+bool CollectionsHoldOtherFamilies(const std::vector<std::string>& files, const FontRequest* requests,
+                                  int32_t count);
+
+// Removal looks for the "(TrueType)" entry of a listed face first, whatever its kind. A
+// collection that holds a family none of the requests names is left as it is (false).
+bool RemoveListedTrueTypeFace(const ListedFace& face, const FontRequest* requests, int32_t count) {
   FontFileRecord working;
   std::memset(&working, 0, sizeof working);
   CopyText(working.Record.FamilyName, face.font.elfLogFont.lfFaceName, sizeof working.Record.FamilyName - 1);
@@ -112,8 +116,12 @@ void RemoveListedTrueTypeFace(const ListedFace& face) {
   CopyText(working.StyleName, reinterpret_cast<const char*>(face.font.elfStyle), sizeof working.StyleName - 1);
   std::string family = FamilyOf(working), full = FullNameOf(working), style = StyleNameOf(working);
   if (!FindRegisteredFile(full.c_str(), family.c_str(), style.c_str(), FontsEntryKind::TrueType, working.FilePath))
-    return;
+    return true;
+  if (CountTrueTypeFaces(working.FilePath) >= 2 &&
+      CollectionsHoldOtherFamilies({std::string(working.FilePath)}, requests, count))
+    return false;
   RemoveTrueTypeFace(&working, 0);
+  return true;
 }
 
 // The collection files that the family's TrueType and OpenType records lie in, each once.
@@ -210,11 +218,13 @@ int32_t RemoveFamilyRecords(const FontRecord& representative, uint32_t unregiste
   });
 }
 
-void RemoveSystemFaces(const char* familyName, uint8_t formatCode) {
+// False when a face was left because its collection holds a family the requests do not name.
+bool RemoveSystemFaces(const char* familyName, uint8_t formatCode, const FontRequest* requests, int32_t count) {
   // Listed first, removed afterwards: the list must not change under the enumeration. A
   // listing that ran out of memory removes nothing.
   std::vector<ListedFace> faces;
-  if (!ListFamilyFaces(familyName, 0, &faces)) return;
+  if (!ListFamilyFaces(familyName, 0, &faces)) return true;
+  bool allRemoved = true;
   for (const ListedFace& face : faces) {
     uint8_t kind = RemovalKindOf(face.fontType, face.metrics.ntmFlags);
     if (kind == 0 || kind != formatCode) continue;
@@ -222,11 +232,12 @@ void RemoveSystemFaces(const char* familyName, uint8_t formatCode) {
     Guarded(false, [&] {
       if (kind == kType1Kind)
         RemoveListedType1Face(face);
-      else
-        RemoveListedTrueTypeFace(face);
+      else if (!RemoveListedTrueTypeFace(face, requests, count))
+        allRemoved = false;
       return true;
     });
   }
+  return allRemoved;
 }
 
 uint8_t SystemFamilyKind(const char* familyName) {
@@ -266,10 +277,14 @@ int32_t RemoveFamilies(FontRequest* requests, int32_t count, uint32_t unregister
   return Guarded<int32_t>(result::Fault, [&]() -> int32_t {
     bool failed = false;
     ChangeBracket bracket;
+    // Every kind the system is asked for is found before anything is removed: removing one
+    // family of a collection takes the others' faces off the list.
+    for (int32_t i = 0; i < count; ++i)
+      if (requests[i].FormatCode == format_code::Any)
+        requests[i].FormatCode = SystemFamilyKind(RequestFamily(requests[i]).c_str());
     for (int32_t i = 0; i < count; ++i) {
       FontRequest& request = requests[i];
       std::string family = RequestFamily(request);
-      if (request.FormatCode == format_code::Any) request.FormatCode = SystemFamilyKind(family.c_str());
       if ((request.FormatCode & format_code::Type1Group) && !Type1ManagerPresent()) {
         request.Result = result::Type1ManagerAbsent;
         failed = true;
@@ -283,8 +298,9 @@ int32_t RemoveFamilies(FontRequest* requests, int32_t count, uint32_t unregister
       const FontRecord* found = RecordAt(FindRecordForRequest(request));
       if (!found) {
         if (request.FormatCode & (format_code::TrueTypeGroup | format_code::OpenTypeGroup)) {
-          RemoveSystemFaces(family.c_str(), request.FormatCode);
-          request.Result = result::Ok;
+          const bool removed = RemoveSystemFaces(family.c_str(), request.FormatCode, requests, count);
+          request.Result = removed ? result::Ok : result::CollectionInUse;
+          if (!removed) failed = true;
         } else {
           request.Result = result::NoMatch;
         }
@@ -301,7 +317,7 @@ int32_t RemoveFamilies(FontRequest* requests, int32_t count, uint32_t unregister
       }
       bracket.OpenFor(representative);
       request.Result = RemoveFamilyRecords(representative, unregistered);
-      RemoveSystemFaces(family.c_str(), request.FormatCode);
+      RemoveSystemFaces(family.c_str(), request.FormatCode, requests, count);
       // The collection's last family: the file's values go, whichever form they stand in.
       if (!unregistered)
         for (const std::string& file : collections) DeleteFontsEntriesOf(file.c_str());

@@ -28,8 +28,10 @@ int32_t InstallFamilyRecords(const FontRecord& representative, uint32_t unregist
 int32_t RemoveFamilyRecords(const FontRecord& representative, uint32_t unregistered);
 
 // Removes the faces of the family that the system lists with the kind formatCode (16 Type
-// 1, 32, 65, 66), registered ones included: always with the unregistered flag 0.
-void RemoveSystemFaces(const char* familyName, uint8_t formatCode);
+// 1, 32, 65, 66), registered ones included: always with the unregistered flag 0. A face in a
+// collection that also holds an installed family none of the requests names is left, and
+// the answer is then false: a font resource is a whole file.
+bool RemoveSystemFaces(const char* familyName, uint8_t formatCode, const FontRequest* requests, int32_t count);
 
 // The kind of the family's first listed face: 32 TrueType, 16 Type 1, 0 none or other.
 uint8_t SystemFamilyKind(const char* familyName);

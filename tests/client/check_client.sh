@@ -159,6 +159,16 @@ json_check "remove-process first in a batch" 'rows[1]["message"] == "nothing to 
 json_check "face 1 of a collection" 'rows[2]["familyName"] == "DejaVu Serif" and rows[2]["outlines"] == "truetype" and rows[2]["path"].endswith("pair.ttc|1")'
 json_check "a collection, face by face" '[r["familyName"] for r in rows[3:] if "familyName" in r] == ["DejaVu Sans", "DejaVu Serif"] and rows[3]["path"].endswith("pair.ttc") and rows[4]["path"].endswith("pair.ttc|1")'
 
+# A collection installed: one of its families alone is refused (-104) naming the other,
+# and the file stays; both named in one remove take it away, each family reported.
+printf '%s\n' "add $(win "$work/pair.ttc") --install --enter --json" 'remove "DejaVu Sans" --json' \
+  'families "DejaVu Serif" --json' 'remove "DejaVu Serif" "DejaVu Sans" --json' 'families "DejaVu Sans" --json' \
+  'families "DejaVu Serif" --json' >"$work/collection-lines"
+stdin=$work/collection-lines run batch
+expect_rc 1 "remove of one family of a collection"
+expect_err "also holds the installed family 'DejaVu Serif'" "remove of one family of a collection: standard error"
+json_check "remove of a collection" '[r for r in rows if "otherFamilies" in r] == [r for r in rows if r.get("result") == -104] and rows[2]["otherFamilies"] == ["DejaVu Serif"] and rows[2]["family"] == "DejaVu Sans" and rows[2]["collection"].endswith("pair.ttc") and rows[2]["exitCode"] == 1 and "gxfont remove \"DejaVu Sans\" \"DejaVu Serif\"" in rows[2]["error"] and rows[3]["installed"] and [r.get("removed") for r in rows[4:6]] == ["DejaVu Serif", "DejaVu Sans"] and all(r["ok"] for r in rows[4:6]) and [r["installed"] for r in rows[6:]] == [False, False]'
+
 # The help texts committed for scripts/gxfont are this program's.
 mkdir "$work/help"
 run --write-help-texts "$(win "$work/help")"

@@ -245,6 +245,29 @@ TEST(InstallFamily, ACollectionIsInstalledAndRemovedAsTheWholeFileItIs) {
   EXPECT_EQ(FacesHere(kMono), 0);
 }
 
+TEST(InstallFamily, ACollectionTheCatalogueLacksIsLeftWhileAnotherFamilyUsesIt) {
+  Exports x;
+  // The library starts before the collection is listed: its faces are the system's alone.
+  uint32_t version = 0;
+  x.lib.Get<gxGetCapabilitiesFn>("gxGetCapabilities")(&version);
+  const std::string path = CopyFixture("sfnt/fb_collection.ttc");
+  ASSERT_EQ(AddFontResourceA(path.c_str()), 3);
+  for (const char* face : kCollectionFaces) SetFontsValue(std::string(face) + " (TrueType)", path);
+
+  EXPECT_EQ(x.remove(kSans, 32, 0), GX_RESULT_COLLECTION_IN_USE);
+  EXPECT_EQ(FacesHere(kSans), 2);
+  EXPECT_EQ(FacesHere(kMono), 1) << "the other family stays";
+  for (const char* face : kCollectionFaces) EXPECT_EQ(FontsValue(std::string(face) + " (TrueType)"), path) << face;
+
+  // Both at once, each asking the system its kind: the kinds are known before the file goes.
+  FontRequest both[2] = {Request(kSans, 255), Request(kMono, 255)};
+  ASSERT_EQ(x.removeIndirect(both, 2, 0), 0);
+  EXPECT_EQ(both[0].Result, 0);
+  EXPECT_EQ(both[1].Result, 0);
+  EXPECT_EQ(FacesHere(kSans), 0);
+  EXPECT_EQ(FacesHere(kMono), 0);
+}
+
 TEST(InstallFamily, ACollectionRegisteredAsOneValueIsCatalogued) {
   Exports x;
   const std::string path = CopyFixture("sfnt/fb_collection.ttc");

@@ -17,7 +17,7 @@ import sys
 
 READ_WHOLE = {b"head", b"OS/2", b"name", b"cmap", b"kern", b"hmtx"}
 CUT_LENGTH = 64
-MAX_SEED = 1 << 20  # a larger seed would make every mutation slow
+MAX_INPUT = 1 << 20  # libFuzzer copies and mutates the whole input at every run: keep it small
 MIN_MAX_LEN = 4096  # libFuzzer's own least default
 
 
@@ -80,17 +80,17 @@ def main(source, out):
         if not name.lower().endswith((".ttc", ".otc")):
             continue
         with open(os.path.join(source, name), "rb") as f:
-            seed = compact(f.read())
-        if seed is None or len(seed) > MAX_SEED:
-            print("collection_seeds.py: %s left out (%s)" % (name, "not read" if seed is None else "too large"),
+            small = compact(f.read())
+        if small is None or len(small) > MAX_INPUT:
+            print("collection_seeds.py: %s left out (%s)" % (name, "not read" if small is None else "too large"),
                   file=sys.stderr)
             continue
         path = os.path.join(out, name)
-        if not os.path.exists(path) or open(path, "rb").read() != seed:
+        if not os.path.exists(path) or open(path, "rb").read() != small:
             with open(path, "wb") as f:
-                f.write(seed)
+                f.write(small)
         written.add(name)
-        largest = max(largest, len(seed))
+        largest = max(largest, len(small))
     for name in os.listdir(out):
         if name not in written:
             os.remove(os.path.join(out, name))

@@ -206,32 +206,6 @@ void ReportRemoved(const Removal& removal, size_t at) {
                (removal.a.unregistered ? ", its registry entry kept" : ""));
 }
 
-constexpr uint8_t kType1Kind = 16;  // what auto finds for a Type 1 family
-
-int CALLBACK NoteFirstKind(const LOGFONTA*, const TEXTMETRICA* metrics, DWORD type, LPARAM value) {
-  constexpr LONG kType1DigitizedAspect = 1001;  // a Type 1 face listed with font type 0
-  uint8_t& kind = *reinterpret_cast<uint8_t*>(value);
-  if (type == TRUETYPE_FONTTYPE) kind = format_code::TrueType;
-  else if (type == DEVICE_FONTTYPE || (type == 0 && metrics->tmDigitizedAspectY == kType1DigitizedAspect))
-    kind = kType1Kind;
-  return 0;
-}
-
-// The kind auto stands for, as the library takes it: that of the family's first listed face
-// (TrueType, or Type 1), or auto itself when the system lists none (the library's -2).
-// Taken for every family before any is removed: removing a collection file unlists its
-// other families, which would then be taken for families the system does not have.
-uint8_t ListedKind(const std::string& familyAnsi) {
-  LOGFONTA font = {};
-  font.lfCharSet = DEFAULT_CHARSET;
-  lstrcpynA(font.lfFaceName, familyAnsi.c_str(), LF_FACESIZE);
-  uint8_t kind = format_code::Any;
-  HDC dc = GetDC(nullptr);
-  EnumFontFamiliesExA(dc, &font, NoteFirstKind, reinterpret_cast<LPARAM>(&kind), 0);
-  ReleaseDC(nullptr, dc);
-  return kind;
-}
-
 // Several families in one call: the families of one collection file can only go together.
 // Each family's outcome is reported as the command for one family reports it.
 int RemoveSeveral(const Removal& removal) {
@@ -240,7 +214,7 @@ int RemoveSeveral(const Removal& removal) {
     FontRequest& q = requests[i];
     std::memset(&q, 0, sizeof q);
     std::memcpy(q.FamilyName, removal.ansi[i].c_str(), removal.ansi[i].size());
-    q.FormatCode = removal.automatic ? ListedKind(removal.ansi[i]) : removal.code;
+    q.FormatCode = removal.code;  // auto: the library asks the system for every family first
   }
   int r = GX_EXPORT(gxRemoveFontFamilyIndirect, "remove")(requests.data(), static_cast<int32_t>(requests.size()),
                                                           removal.a.unregistered ? 1 : 0);

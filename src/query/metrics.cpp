@@ -49,8 +49,8 @@ int32_t FindInstalledFace(const FontRequest& request, ENUMLOGFONTA* out) {
   char name[sizeof request.FamilyName] = {0};
   CopyText(name, request.FamilyName, FieldLength(request.FamilyName, sizeof name - 1));
   bool italic = request.Italic != 0;
-  ListedFaceQuery query{name, request.Weight, false, italic, request.FormatCode, FormatRule::FlagsAllow,
-                        request.Weight, BYTE(italic ? 1 : 0)};
+  ListedFaceQuery query{name, request.Weight, false, italic, request.FormatCode, request.Weight,
+                        BYTE(italic ? 1 : 0)};
   if (FindListedFace(query, out)) return 1;
   std::memset(out, 0, sizeof *out);
   return 0;

@@ -75,11 +75,7 @@ class Selection {
 constexpr DWORD kMaxListedTable = 16u << 20;
 
 bool QueryAccepts(const ListedFaceQuery& query, const LOGFONTA& font, DWORD fontType, uint32_t ntmFlags) {
-  if (query.rule == FormatRule::Carries) {
-    if (query.formatCode != 0 && !FaceCarriesFormat(query.formatCode, fontType, ntmFlags)) return false;
-  } else if (!FaceFlagsAllowFormat(query.formatCode, fontType, ntmFlags)) {
-    return false;
-  }
+  if (!FaceFlagsAllowFormat(query.formatCode, fontType, ntmFlags)) return false;
   if (!(query.anyWeightWhenZero && query.weight == 0) && static_cast<uint32_t>(font.lfWeight) != query.weight)
     return false;
   return (font.lfItalic != 0) == query.italic;

@@ -87,16 +87,12 @@ uint32_t ListedNameKey(const char* text);
 // are not considered): the installers' per-process list and the chooser's marks.
 bool IsFamilyFormatInstalled(const RecordedFace& record);
 
-// How a listed face is matched against a format code.
-enum class FormatRule { Carries, FlagsAllow };
-
 struct ListedFaceQuery {
   const char* familyName;  // at most 31 characters are used
   uint32_t weight;         // compared with lfWeight exactly, unless anyWeightWhenZero and 0
   bool anyWeightWhenZero;
   bool italic;
-  uint8_t formatCode;      // 0 with FormatRule::Carries: any format
-  FormatRule rule;
+  uint8_t formatCode;      // matched by FaceFlagsAllowFormat
   LONG requestedWeight;    // lfWeight and lfItalic of the LOGFONT handed to the system
   BYTE requestedItalic;
 };
